@@ -1,0 +1,2 @@
+// The client's entry.
+int main() { return 0; }

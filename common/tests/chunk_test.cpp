@@ -1,0 +1,92 @@
+#include "common/chunk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace quervel {
+namespace {
+
+std::vector<uint8_t> blob_of(std::vector<uint8_t> lz4, uint32_t length = 4096) {
+    std::vector<uint8_t> out{uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    out.insert(out.end(), lz4.begin(), lz4.end());
+    return out;
+}
+
+// One literal byte then one match of `match_len` at offset 1 (the block ends in a match).
+std::vector<uint8_t> run_block(size_t match_len) {
+    std::vector<uint8_t> b{0x1F, 3, 1, 0};
+    size_t extra = match_len - 4 - 15;
+    while (extra >= 255) { b.push_back(255); extra -= 255; }
+    b.push_back(uint8_t(extra));
+    return b;
+}
+
+TEST(Chunk, Coordinates) {
+    EXPECT_EQ(chunk_pos_of(-1, -49, 0), (ChunkPos{-1, -4, 0}));
+    EXPECT_FALSE(chunk_y_in_range(chunk_pos_of(-1, -49, 0)));
+    EXPECT_EQ(chunk_pos_of(0, -48, 0).y, -3);
+    EXPECT_EQ(chunk_pos_of(0, 143, 0).y, 8);
+    EXPECT_TRUE(chunk_y_in_range(chunk_pos_of(0, -48, 0)));
+    EXPECT_TRUE(chunk_y_in_range(chunk_pos_of(0, 143, 0)));
+    EXPECT_FALSE(chunk_y_in_range(ChunkPos{0, 9, 0}));
+    EXPECT_EQ(chunk_pos_of(-16, 15, 16), (ChunkPos{-1, 0, 1}));
+    EXPECT_EQ(chunk_pos_of(-17, 0, 0).x, -2);
+    EXPECT_EQ(local_pos(-1, -17, 16), (BlockPos{15, 15, 0}));
+    EXPECT_EQ(chunk_index(1, 2, 3), 561);
+}
+
+TEST(Chunk, RoundTrip) {
+    Chunk air, full, random, high;
+    full.blocks.fill(Block::Stone);
+    std::mt19937 rng(7);
+    for (auto& b : random.blocks) b = static_cast<Block>(rng() % 158);
+    for (Chunk* c : {&air, &full, &random}) {
+        auto d = decode_chunk(encode_chunk(*c));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->chunk, *c);
+        EXPECT_EQ(d->non_air, count_non_air(*c));
+    }
+    EXPECT_EQ(decode_chunk(encode_chunk(air))->non_air, 0);
+    EXPECT_EQ(decode_chunk(encode_chunk(full))->non_air, 4096);
+    // Raw bytes 157 and 158: the first is kept, the second reads as Air.
+    high.blocks[0] = static_cast<Block>(157);
+    high.blocks[1] = static_cast<Block>(158);
+    auto d = decode_chunk(encode_chunk(high));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->chunk.blocks[0], Block::FriedEgg);
+    EXPECT_EQ(d->chunk.blocks[1], Block::Air);
+    EXPECT_EQ(d->non_air, 1);
+}
+
+TEST(Chunk, BlockEndingInMatchDecodes) {
+    auto d = decode_chunk(blob_of(run_block(4095)));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->non_air, 4096);
+    EXPECT_EQ(d->chunk.blocks[4095], Block::Stone);
+    // A trailing empty literal token is harmless.
+    auto with_spare = run_block(4095);
+    with_spare.push_back(0);
+    EXPECT_TRUE(decode_chunk(blob_of(with_spare)));
+}
+
+TEST(Chunk, MalformedBlobsYieldNone) {
+    const auto good = encode_chunk(Chunk{});
+    struct Case { const char* what; std::vector<uint8_t> blob; };
+    std::vector<Case> cases = {
+        {"three bytes", {0, 16, 0}},
+        {"length 4095", blob_of(std::vector<uint8_t>(good.begin() + 4, good.end()), 4095)},
+        {"length 4097", blob_of(std::vector<uint8_t>(good.begin() + 4, good.end()), 4097)},
+        {"decodes to 4095", blob_of(run_block(4094))},
+        {"decodes past 4096", blob_of(run_block(4096))},
+        {"offset 0", blob_of({0x1F, 3, 0, 0, 0xFF, 0xFF, 0xFF})},
+        {"offset before start", blob_of({0x1F, 3, 2, 0, 0xFF})},
+        {"literal past input", blob_of({0xF0, 0xFF})},
+        {"truncated offset", blob_of({0x10, 3, 1})},
+        {"empty block", blob_of({})},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(decode_chunk(c.blob)) << c.what;
+}
+
+}  // namespace
+}  // namespace quervel

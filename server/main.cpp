@@ -1,0 +1,2 @@
+// The dedicated server's console entry.
+int main() { return 0; }
