@@ -108,7 +108,8 @@ TEST(Terrain, BadlandsBands) {
     for (int x = 0; x < 16; ++x) {
         for (int y : {-14, -7, -6}) {
             const Block b = overworld_block(gen(), x, y, 0, 0, Biome::Badlands);
-            if (b != Block::Air) EXPECT_EQ(b, y == -6 ? Block::RedRock : Block::Sandstone) << y;
+            if (b == Block::Air) continue;
+            EXPECT_EQ(b, y == -6 ? Block::RedRock : Block::Sandstone) << y;
         }
     }
 }
