@@ -7,20 +7,12 @@
 #include <set>
 
 #include "client/textures/painters.h"
+#include "client/tests/tile_pixels.h"
 
 namespace quervel {
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
-
-Pixel px(const Tile& t, int x, int y) {
-    const int o = pixel_offset(x, y);
-    return {t.rgba[o], t.rgba[o + 1], t.rgba[o + 2], t.rgba[o + 3]};
-}
-
-Pixel opaque(uint32_t c) {
-    return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
-}
+using namespace quervel::test;
 
 class Catalogue : public ::testing::Test {
 protected:

@@ -7,21 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "client/tests/tile_pixels.h"
+
 namespace quervel {
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
-
-Pixel px(const Tile& t, int x, int y) {
-    const int o = pixel_offset(x, y);
-    return {t.rgba[o], t.rgba[o + 1], t.rgba[o + 2], t.rgba[o + 3]};
-}
-
-Pixel opaque(uint32_t c) {
-    return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
-}
-
-uint32_t colour_of(Pixel p) { return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]; }
+using namespace quervel::test;
 
 Tile picture(uint32_t index) {
     std::optional<Tile> t = item_picture(index);
@@ -78,15 +69,15 @@ TEST(ItemPictures, ShapePixels) {
         int x, y;
         uint32_t colour;  // 0xFF000000: transparent
     };
-    constexpr uint32_t kClear = 0xFF000000;
+    constexpr uint32_t kTransparent = 0xFF000000;
     const Case cases[] = {
         // Pickaxe rows 1 and 3: "..kHHHHHHHHkk..." and ".kDkk...kkbDHHk.".
-        {57, 2, 1, 0x2A2522}, {57, 3, 1, 0xE4E8EC}, {57, 2, 3, 0xA4ACB4}, {57, 10, 3, 0x7A5532}, {57, 5, 3, kClear},
+        {57, 2, 1, 0x2A2522}, {57, 3, 1, 0xE4E8EC}, {57, 2, 3, 0xA4ACB4}, {57, 10, 3, 0x7A5532}, {57, 5, 3, kTransparent},
         // Axe row 4 "....kbbkHHHHHHk.", shovel row 2 ".........kHHHHHk", hoe row 2 "....kHDDDDbbHk..".
         {58, 5, 4, 0x7A5532}, {58, 8, 4, 0xA67C48}, {63, 15, 2, 0x2A2522}, {63, 10, 2, 0xE4E8EC},
         {157, 6, 2, 0xA4ACB4}, {157, 10, 2, 0x7A5532},
         // Swords: row 1 ".............kHk", row 15 "kkk.............".
-        {161, 14, 1, 0xF8D850}, {161, 14, 2, 0xC49A20}, {161, 2, 15, 0x2A2522}, {161, 3, 15, kClear},
+        {161, 14, 1, 0xF8D850}, {161, 14, 2, 0xC49A20}, {161, 2, 15, 0x2A2522}, {161, 3, 15, kTransparent},
         // The plain sword: blade W, edge L and the six guard pixels.
         {27, 14, 1, 0xF4F6F8}, {27, 14, 2, 0xAEB6BE}, {27, 3, 9, 0xD9A93C}, {27, 4, 10, 0xD9A93C},
         {27, 5, 10, 0xD9A93C}, {27, 5, 11, 0xD9A93C}, {27, 6, 11, 0xD9A93C}, {27, 7, 12, 0xD9A93C},
@@ -99,10 +90,10 @@ TEST(ItemPictures, ShapePixels) {
         {39, 6, 3, 0xD8342C}, {39, 7, 5, 0x2A1A14}, {40, 8, 11, 0x3F8A2E}, {40, 3, 10, 0x55A83C},
         // Runes: tablet rim, stone and the rune colour.
         {137, 3, 1, 0x241E2E}, {137, 3, 2, 0x6E687E}, {137, 7, 3, 0xE84A32}, {138, 9, 3, 0xF2CE2E},
-        {139, 4, 3, 0x8CC8F0}, {140, 5, 3, 0x6AE05A}, {140, 5, 10, 0x6E687E}, {140, 2, 0, kClear},
+        {139, 4, 3, 0x8CC8F0}, {140, 5, 3, 0x6AE05A}, {140, 5, 10, 0x6E687E}, {140, 2, 0, kTransparent},
     };
     for (const Case& c : cases) {
-        const Pixel want = c.colour == kClear ? Pixel{0, 0, 0, 0} : opaque(c.colour);
+        const Pixel want = c.colour == kTransparent ? kClear : opaque(c.colour);
         EXPECT_EQ(px(picture(c.tile), c.x, c.y), want) << c.tile << " (" << c.x << ", " << c.y << ")";
     }
 }

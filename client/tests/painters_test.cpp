@@ -9,19 +9,12 @@
 #include <set>
 #include <string_view>
 
+#include "client/tests/tile_pixels.h"
+
 namespace quervel {
 namespace {
 
-std::array<uint8_t, 4> px(const Tile& t, int x, int y) {
-    const int o = pixel_offset(x, y);
-    return {t.rgba[o], t.rgba[o + 1], t.rgba[o + 2], t.rgba[o + 3]};
-}
-
-std::array<uint8_t, 4> opaque(uint32_t c) {
-    return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255};
-}
-
-constexpr std::array<uint8_t, 4> kClear{0, 0, 0, 0};
+using namespace quervel::test;
 
 TEST(ChannelByte, ClampsThenTruncates) {
     struct Case {

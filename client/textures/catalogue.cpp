@@ -29,16 +29,6 @@ float centre_distance(int x, int y) {
 
 bool on_border(int x, int y) { return x == 0 || x == 15 || y == 0 || y == 15; }
 
-// A tile whose every pixel is opaque and takes colour_at(x, y).
-template <typename ColourAt>
-Tile each_pixel(ColourAt colour_at) {
-    Tile tile;
-    for (int y = 0; y < kTileSize; ++y) {
-        for (int x = 0; x < kTileSize; ++x) set_pixel(tile, x, y, colour_at(x, y));
-    }
-    return tile;
-}
-
 // Sets the pixels where test(x, y) holds to one colour.
 template <typename Test>
 void recolour(Tile& tile, Test test, uint32_t colour) {

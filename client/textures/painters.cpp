@@ -60,22 +60,13 @@ float atan2_f32(float y, float x) {
 }
 
 Tile noise_tile(uint32_t seed, uint32_t mid, uint32_t low, uint32_t high, uint8_t cell, float jitter) {
-    Tile tile;
     const Rgb m = rgb(mid), lo = rgb(low), hi = rgb(high);
-    for (int y = 0; y < kTileSize; ++y) {
-        for (int x = 0; x < kTileSize; ++x) {
-            const float v = lattice_noise(seed, static_cast<uint8_t>(x), y, cell);
-            Rgb c;
-            if (v < 0.5f) {
-                c = lerp(lo, m, v + v);
-            } else {
-                c = lerp(m, hi, (v - 0.5f) + (v - 0.5f));
-            }
-            const float b = (h(seed + 1, u32(x), u32(y)) - 0.5f) * jitter + 1.0f;
-            set_pixel(tile, x, y, scaled(c, b));
-        }
-    }
-    return tile;
+    return each_pixel([&](int x, int y) {
+        const float v = lattice_noise(seed, static_cast<uint8_t>(x), y, cell);
+        const Rgb c = v < 0.5f ? lerp(lo, m, v + v) : lerp(m, hi, (v - 0.5f) + (v - 0.5f));
+        const float b = (h(seed + 1, u32(x), u32(y)) - 0.5f) * jitter + 1.0f;
+        return scaled(c, b);
+    });
 }
 
 void overlay_pattern(Tile& tile, PatternRows rows, Palette palette) {
@@ -123,30 +114,20 @@ Tile rune_tile(PatternRows rows, uint32_t colour) {
 }
 
 Tile planks_tile() {
-    Tile tile;
-    for (int y = 0; y < kTileSize; ++y) {
+    return each_pixel([](int x, int y) {
         const int board = y / 4;
         const int joint = board < 2 ? 7 * board + 3 : 7 * board - 13;
-        const float shade = h(62, u32(board), 0) * 0.12f + 0.94f;
-        for (int x = 0; x < kTileSize; ++x) {
-            if (y % 4 == 3) {
-                set_pixel(tile, x, y, Rgb{110.0f, 79.0f, 45.0f});
-                continue;
-            }
-            if (x == joint) {
-                set_pixel(tile, x, y, Rgb{138.0f, 99.0f, 57.0f});
-                continue;
-            }
-            Rgb base{198.2f, 154.4f, 102.0f};
-            if (y % 4 != 0) {
-                const float wave = sin_f32(static_cast<float>(board) * 3.1f + static_cast<float>(x) * 0.9f);
-                const float w = (h(61, u32(x), u32(y)) * 0.3f + (wave * 0.5f + 0.5f) * 0.5f) * 0.6f;
-                base = {w * 22.0f + 185.0f, w * 24.0f + 140.0f, w * 25.0f + 87.0f};
-            }
-            set_pixel(tile, x, y, scaled(base, shade));
+        if (y % 4 == 3) return Rgb{110.0f, 79.0f, 45.0f};
+        if (x == joint) return Rgb{138.0f, 99.0f, 57.0f};
+        Rgb base{198.2f, 154.4f, 102.0f};
+        if (y % 4 != 0) {
+            const float wave = sin_f32(static_cast<float>(board) * 3.1f + static_cast<float>(x) * 0.9f);
+            const float w = (h(61, u32(x), u32(y)) * 0.3f + (wave * 0.5f + 0.5f) * 0.5f) * 0.6f;
+            base = {w * 22.0f + 185.0f, w * 24.0f + 140.0f, w * 25.0f + 87.0f};
         }
-    }
-    return tile;
+        const float shade = h(62, u32(board), 0) * 0.12f + 0.94f;
+        return scaled(base, shade);
+    });
 }
 
 Tile grass_side_tile(const Tile& top, const Tile& base, uint32_t seed) {
@@ -242,20 +223,13 @@ Tile cobble_tile(uint32_t seed, uint32_t stone, uint32_t mortar) {
 
 Tile bark_tile(uint32_t light, uint32_t dark, uint32_t seed) {
     const Rgb lo = rgb(dark), hi = rgb(light);
-    Tile tile;
-    for (int y = 0; y < kTileSize; ++y) {
-        for (int x = 0; x < kTileSize; ++x) {
-            if (h(seed + 2, u32(x), u32(y)) > 0.72f && h(seed + 3, u32(x), u32(y)) > 0.25f) {
-                set_pixel(tile, x, y, scaled(lo, 0.85f));
-                continue;
-            }
-            const float wave = sin_f32(2.0f * h(seed, u32(x), u32(y / 4)) + 1.7f * static_cast<float>(x));
-            const float q = (wave * 0.5f + 0.5f) * 0.6f;
-            const float t = 0.4f * h(seed + 1, u32(x), u32(y)) + q;
-            set_pixel(tile, x, y, lerp(lo, hi, t));
-        }
-    }
-    return tile;
+    return each_pixel([&](int x, int y) {
+        if (h(seed + 2, u32(x), u32(y)) > 0.72f && h(seed + 3, u32(x), u32(y)) > 0.25f) return scaled(lo, 0.85f);
+        const float wave = sin_f32(2.0f * h(seed, u32(x), u32(y / 4)) + 1.7f * static_cast<float>(x));
+        const float q = (wave * 0.5f + 0.5f) * 0.6f;
+        const float t = 0.4f * h(seed + 1, u32(x), u32(y)) + q;
+        return lerp(lo, hi, t);
+    });
 }
 
 Tile wheat_tile(uint32_t stage) {
@@ -281,22 +255,14 @@ Tile wheat_tile(uint32_t stage) {
 }
 
 Tile metal_block_tile(uint32_t base, uint32_t light, uint32_t dark) {
-    const Rgb b = rgb(base), l = rgb(light);
-    Tile tile;
-    for (int y = 0; y < kTileSize; ++y) {
-        for (int x = 0; x < kTileSize; ++x) {
-            const bool rivet = (x == 2 || x == 13) && (y == 2 || y == 13);
-            if (y == 0 || x == 0) {
-                set_pixel(tile, x, y, light);
-            } else if (y == 15 || x == 15 || rivet) {
-                set_pixel(tile, x, y, dark);
-            } else {
-                const float f = h(431, u32(x), u32(y)) * 0.06f + sin_f32(static_cast<float>(x + y) * 0.5f) * 0.1f + 0.15f;
-                set_pixel(tile, x, y, lerp(b, l, f));
-            }
-        }
-    }
-    return tile;
+    const Rgb b = rgb(base), l = rgb(light), d = rgb(dark);
+    return each_pixel([&](int x, int y) {
+        const bool rivet = (x == 2 || x == 13) && (y == 2 || y == 13);
+        if (y == 0 || x == 0) return l;
+        if (y == 15 || x == 15 || rivet) return d;
+        const float f = h(431, u32(x), u32(y)) * 0.06f + sin_f32(static_cast<float>(x + y) * 0.5f) * 0.1f + 0.15f;
+        return lerp(b, l, f);
+    });
 }
 
 }  // namespace quervel

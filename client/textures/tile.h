@@ -59,4 +59,14 @@ inline void scale_pixel(Tile& tile, int x, int y, float fr, float fg, float fb) 
 
 inline void set_alpha(Tile& tile, int x, int y, uint8_t alpha) { tile.rgba[pixel_offset(x, y) + 3] = alpha; }
 
+// A tile whose every pixel is opaque and takes colour_at(x, y), painted row by row.
+template <typename ColourAt>
+Tile each_pixel(ColourAt colour_at) {
+    Tile tile;
+    for (int y = 0; y < kTileSize; ++y) {
+        for (int x = 0; x < kTileSize; ++x) set_pixel(tile, x, y, colour_at(x, y));
+    }
+    return tile;
+}
+
 }  // namespace quervel
