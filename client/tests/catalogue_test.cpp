@@ -7,6 +7,7 @@
 #include <set>
 
 #include "client/textures/painters.h"
+#include "common/block.h"
 #include "client/tests/tile_pixels.h"
 
 namespace quervel {
@@ -201,6 +202,24 @@ TEST_F(Catalogue, FixedPixelsOfBlockFaces) {
     // Stained glass panes: 200 alpha, colour by diagonal band.
     EXPECT_EQ(px(tile(149), 2, 1), (Pixel{0xC8, 0x34, 0x2C, 200}));
     EXPECT_EQ(px(tile(149), 1, 4), (Pixel{0xE2, 0xB4, 0x2E, 200}));
+}
+
+// Every kind and face names a painted tile; a few faces pinned to the pictures they show.
+TEST_F(Catalogue, BlockTilesReferToPaintedTiles) {
+    for (int kind = 0; kind < kBlockKinds; ++kind) {
+        for (uint8_t face = 0; face < 6; ++face) EXPECT_LT(block_tile(static_cast<Block>(kind), face), kTileCount) << kind;
+    }
+    struct Case {
+        Block kind;
+        uint8_t face;
+        uint32_t tile;
+    };
+    const Case cases[] = {
+        {Block::Grass, 2, 0},     {Block::Grass, 0, 1},      {Block::Grass, 3, 2},       {Block::Water, 0, 7},
+        {Block::Glass, 5, 12},    {Block::Torch, 0, 25},     {Block::Furnace, 4, 31},    {Block::Furnace, 0, 32},
+        {Block::Chest, 4, 33},    {Block::DoorOpen, 0, 116}, {Block::LeverOn, 0, 119},   {Block::FriedEgg, 0, 165},
+    };
+    for (const Case& c : cases) EXPECT_EQ(block_tile(c.kind, c.face), c.tile) << static_cast<int>(c.kind);
 }
 
 }  // namespace
