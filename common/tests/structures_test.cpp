@@ -16,11 +16,7 @@ using testing::SectionMap;
 
 struct StructuresTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{[this](ChunkPos p) {
-        DecodedChunk s = testing::terrain_with_places(gen, p, false);
-        EXPECT_EQ(s.non_air, count_non_air(s.chunk)) << p.x << " " << p.y << " " << p.z;
-        return s;
-    }};
+    SectionMap map{testing::counted_terrain_with_places(gen, false)};
 
     // The first structure of a kind whose footprint straddles a section border in x and in z.
     PlaceSite find(PlaceKind kind) {

@@ -16,18 +16,21 @@ using testing::SectionMap;
 
 struct VillagesTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{[this](ChunkPos p) {
-        DecodedChunk s = testing::terrain_with_places(gen, p);
-        EXPECT_EQ(s.non_air, count_non_air(s.chunk)) << p.x << " " << p.y << " " << p.z;
-        return s;
-    }};
+    SectionMap map{testing::counted_terrain_with_places(gen, true)};
 
-    std::vector<VillageLayout> some_villages(bool desert, size_t how_many) {
+    // The first villages of the plains and of the desert, in cell order.
+    std::vector<VillageLayout> some_villages(size_t plains, size_t deserts) {
         std::vector<VillageLayout> out;
-        for (int32_t cz = -20; cz < 20 && out.size() < how_many; ++cz)
-            for (int32_t cx = -20; cx < 20 && out.size() < how_many; ++cx)
-                if (auto v = village_layout(gen, cx, cz); v && v->desert == desert) out.push_back(*v);
-        EXPECT_EQ(out.size(), how_many);
+        size_t wanted[2] = {plains, deserts};
+        for (int32_t cz = -20; cz < 20; ++cz) {
+            for (int32_t cx = -20; cx < 20; ++cx) {
+                auto v = village_layout(gen, cx, cz);
+                if (!v || wanted[v->desert] == 0) continue;
+                --wanted[v->desert];
+                out.push_back(*v);
+            }
+        }
+        EXPECT_EQ(wanted[0] + wanted[1], 0u);
         return out;
     }
 };
@@ -195,9 +198,7 @@ TEST_F(VillagesTest, NearestVillageAndItsWell) {
 // Whole houses over whatever sections they straddle, with their clearing, walls and roof.
 TEST_F(VillagesTest, HousesAcrossSections) {
     int edge_only_sections = 0, houses = 0;
-    auto villages = some_villages(false, 4);
-    for (auto& v : some_villages(true, 4)) villages.push_back(v);
-    for (const VillageLayout& v : villages) {
+    for (const VillageLayout& v : some_villages(4, 4)) {
         const Block wall = v.desert ? Block::Sandstone : Block::OakPlanks;
         const Block corner = v.desert ? Block::Sandstone : Block::OakLog;
         const Block base = v.desert ? Block::Sandstone : Block::Cobblestone;
@@ -281,9 +282,7 @@ TEST_F(VillagesTest, HousesAcrossSections) {
 // Paths pave every grass, dirt, sand or snowy grass surface they cross, in sandstone in the desert.
 TEST_F(VillagesTest, PathsAreLaidOnTheSurface) {
     int paved = 0, desert_over_green = 0;
-    auto villages = some_villages(false, 3);
-    for (auto& v : some_villages(true, 12)) villages.push_back(v);
-    for (const VillageLayout& v : villages) {
+    for (const VillageLayout& v : some_villages(3, 12)) {
         const Block path = v.desert ? Block::Sandstone : Block::Gravel;
         auto near_building = [&](int32_t x, int32_t z) {
             if (std::abs(x - v.centre.x) <= 2 && std::abs(z - v.centre.z) <= 2) return true;
