@@ -9,7 +9,7 @@
 namespace quervel {
 namespace {
 
-using testing::SectionMap;
+using gen_test::SectionMap;
 
 struct PaleTest : ::testing::Test {
     WorldGen gen = worldgen_new(77);

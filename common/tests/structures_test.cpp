@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "common/tests/worldgen_sections.h"
+#include "common/worldgen/generate.h"
 #include "common/worldgen/terrain.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {
 namespace {
 
-using testing::SectionMap;
+using gen_test::SectionMap;
 
 struct StructuresTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{testing::counted_terrain_with_places(gen, false)};
+    SectionMap map{gen_test::counted_terrain_with_places(gen, false)};
 
     // The first structure of a kind whose footprint straddles a section border in x and in z.
     PlaceSite find(PlaceKind kind) {
@@ -218,12 +219,32 @@ TEST_F(StructuresTest, SectionsAgreeInAnyOrder) {
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) around.push_back({c.x + dx, c.y + dy, c.z + dz});
     std::vector<DecodedChunk> forward, backward(around.size());
-    for (ChunkPos p : around) forward.push_back(testing::terrain_with_places(gen, p, false));
-    for (size_t i = around.size(); i-- > 0;) backward[i] = testing::terrain_with_places(gen, around[i], false);
+    for (ChunkPos p : around) forward.push_back(gen_test::terrain_with_places(gen, p, false));
+    for (size_t i = around.size(); i-- > 0;) backward[i] = gen_test::terrain_with_places(gen, around[i], false);
     for (size_t i = 0; i < around.size(); ++i) {
         EXPECT_EQ(forward[i].chunk, backward[i].chunk);
         EXPECT_EQ(forward[i].non_air, backward[i].non_air);
     }
+}
+
+// Through the whole section generation: the chest stands where the search says, for each kind.
+TEST_F(StructuresTest, GeneratedSectionsHoldTheChestWhereTheSearchSays) {
+    SectionMap generated{[this](ChunkPos p) { return generate_chunk(gen, p); }};
+    int seen[3] = {};
+    for (int32_t z = -8000; z <= 8000; z += 1600) {
+        for (int32_t x = -8000; x <= 8000; x += 1600) {
+            const auto s = nearest_place(gen, x, z, 8);
+            ASSERT_TRUE(s);
+            // A village may be built over a structure; those are not this test's business.
+            if (!villages_in_area(gen, s->x - 8, s->z - 8, s->x + 8, s->z + 8).empty()) continue;
+            ++seen[int(s->kind)];
+            BlockPos chest{s->x, s->y + 1, s->z - 1};
+            if (s->kind == PlaceKind::Camp) chest = {s->x + 5, s->y + 1, s->z};
+            if (s->kind == PlaceKind::Mine) chest = {s->x + 5, s->y - 24, s->z};
+            EXPECT_EQ(generated.at(chest.x, chest.y, chest.z), Block::LootChest) << int(s->kind) << " " << s->x << " " << s->z;
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_GT(seen[k], 0) << k;
 }
 
 }  // namespace

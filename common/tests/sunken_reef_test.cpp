@@ -7,7 +7,7 @@
 namespace quervel {
 namespace {
 
-using testing::SectionMap;
+using gen_test::SectionMap;
 
 struct ReefTest : ::testing::Test {
     WorldGen gen = worldgen_new(20240601);

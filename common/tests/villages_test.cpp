@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "common/tests/worldgen_sections.h"
+#include "common/worldgen/generate.h"
 #include "common/worldgen/terrain.h"
 
 namespace quervel {
 namespace {
 
-using testing::SectionMap;
+using gen_test::SectionMap;
 
 struct VillagesTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{testing::counted_terrain_with_places(gen, true)};
+    SectionMap map{gen_test::counted_terrain_with_places(gen, true)};
 
     // The first villages of the plains and of the desert, in cell order.
     std::vector<VillageLayout> some_villages(size_t plains, size_t deserts) {
@@ -129,7 +130,7 @@ TEST_F(VillagesTest, TooFewHousesMeansNoVillage) {
             const ChunkPos p = chunk_pos_of(x, c.height, z);
             for (int dy = -1; dy <= 1; ++dy) {
                 const ChunkPos q{p.x, p.y + dy, p.z};
-                EXPECT_EQ(testing::terrain_with_places(gen, q).chunk, testing::terrain_with_places(gen, q, false).chunk);
+                EXPECT_EQ(gen_test::terrain_with_places(gen, q).chunk, gen_test::terrain_with_places(gen, q, false).chunk);
             }
             return;
         }
@@ -313,6 +314,26 @@ TEST_F(VillagesTest, PathsAreLaidOnTheSurface) {
     }
     EXPECT_GT(paved, 500);
     EXPECT_GT(desert_over_green, 0);
+}
+
+// Through the whole section generation: the well's posts and roof stand at the reported centre.
+TEST_F(VillagesTest, GeneratedSectionsHoldTheWellAtTheCentre) {
+    SectionMap generated{[this](ChunkPos p) { return generate_chunk(gen, p); }};
+    for (auto [x, z] : {std::pair{0, 0}, std::pair{-6000, 300}, std::pair{4000, 4000}, std::pair{-20000, -9000}}) {
+        const auto v = nearest_village(gen, x, z, 4000);
+        ASSERT_TRUE(v) << x << " " << z;
+        const BlockPos c = v->centre;
+        const Block roof = v->desert ? Block::Sandstone : Block::Brick;
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const bool post = dx != 0 && dz != 0;
+                for (int32_t y = post ? c.y : c.y + 1; y <= c.y + 2; ++y)
+                    EXPECT_EQ(generated.at(c.x + dx, y, c.z + dz), post ? Block::OakLog : Block::Air);
+                EXPECT_EQ(generated.at(c.x + dx, c.y + 3, c.z + dz), roof);
+                EXPECT_EQ(generated.at(c.x + dx, c.y - 1, c.z + dz), Block::Water);
+            }
+        }
+    }
 }
 
 }  // namespace
