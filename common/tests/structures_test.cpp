@@ -227,6 +227,18 @@ TEST_F(StructuresTest, SectionsAgreeInAnyOrder) {
     }
 }
 
+// Sections at the far ends of the 32-bit coordinates build without overflow and keep their count.
+TEST_F(StructuresTest, FarSectionsStayConsistent) {
+    constexpr int32_t kMax = 134217727, kMin = -134217728;  // the outermost section indices
+    for (ChunkPos p : {ChunkPos{0, 3, kMax}, ChunkPos{0, 3, kMin}, ChunkPos{kMax, 3, kMax}, ChunkPos{kMin, 2, kMin},
+                       ChunkPos{-1906, 2, 7}, ChunkPos{1906, 2, 7}}) {
+        const DecodedChunk s = gen_test::terrain_with_places(gen, p);
+        EXPECT_EQ(s.non_air, count_non_air(s.chunk));
+    }
+    EXPECT_FALSE(nearest_place(gen, 2147483647, 2147483647, 8));
+    EXPECT_FALSE(nearest_village(gen, -2147483647 - 1, -2147483647 - 1, 4000));
+}
+
 // Through the whole section generation: the chest stands where the search says, for each kind.
 TEST_F(StructuresTest, GeneratedSectionsHoldTheChestWhereTheSearchSays) {
     SectionMap generated{[this](ChunkPos p) { return generate_chunk(gen, p); }};
