@@ -9,7 +9,7 @@
 namespace quervel {
 namespace {
 
-using gen_test::SectionMap;
+using testing::SectionMap;
 
 struct PaleTest : ::testing::Test {
     WorldGen gen = worldgen_new(77);

@@ -13,11 +13,11 @@
 namespace quervel {
 namespace {
 
-using gen_test::SectionMap;
+using testing::SectionMap;
 
 struct StructuresTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{gen_test::counted_terrain_with_places(gen, false)};
+    SectionMap map{testing::counted_terrain_with_places(gen, false)};
 
     // The first structure of a kind whose footprint straddles a section border in x and in z.
     PlaceSite find(PlaceKind kind) {
@@ -219,8 +219,8 @@ TEST_F(StructuresTest, SectionsAgreeInAnyOrder) {
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) around.push_back({c.x + dx, c.y + dy, c.z + dz});
     std::vector<DecodedChunk> forward, backward(around.size());
-    for (ChunkPos p : around) forward.push_back(gen_test::terrain_with_places(gen, p, false));
-    for (size_t i = around.size(); i-- > 0;) backward[i] = gen_test::terrain_with_places(gen, around[i], false);
+    for (ChunkPos p : around) forward.push_back(testing::terrain_with_places(gen, p, false));
+    for (size_t i = around.size(); i-- > 0;) backward[i] = testing::terrain_with_places(gen, around[i], false);
     for (size_t i = 0; i < around.size(); ++i) {
         EXPECT_EQ(forward[i].chunk, backward[i].chunk);
         EXPECT_EQ(forward[i].non_air, backward[i].non_air);
@@ -232,7 +232,7 @@ TEST_F(StructuresTest, FarSectionsStayConsistent) {
     constexpr int32_t kMax = 134217727, kMin = -134217728;  // the outermost section indices
     for (ChunkPos p : {ChunkPos{0, 3, kMax}, ChunkPos{0, 3, kMin}, ChunkPos{kMax, 3, kMax}, ChunkPos{kMin, 2, kMin},
                        ChunkPos{-1906, 2, 7}, ChunkPos{1906, 2, 7}}) {
-        const DecodedChunk s = gen_test::terrain_with_places(gen, p);
+        const DecodedChunk s = testing::terrain_with_places(gen, p);
         EXPECT_EQ(s.non_air, count_non_air(s.chunk));
     }
     EXPECT_FALSE(nearest_place(gen, 2147483647, 2147483647, 8));

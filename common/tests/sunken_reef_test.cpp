@@ -7,7 +7,7 @@
 namespace quervel {
 namespace {
 
-using gen_test::SectionMap;
+using testing::SectionMap;
 
 struct ReefTest : ::testing::Test {
     WorldGen gen = worldgen_new(20240601);

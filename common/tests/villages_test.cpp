@@ -13,11 +13,11 @@
 namespace quervel {
 namespace {
 
-using gen_test::SectionMap;
+using testing::SectionMap;
 
 struct VillagesTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{gen_test::counted_terrain_with_places(gen, true)};
+    SectionMap map{testing::counted_terrain_with_places(gen, true)};
 
     // The first villages of the plains and of the desert, in cell order.
     std::vector<VillageLayout> some_villages(size_t plains, size_t deserts) {
@@ -130,7 +130,7 @@ TEST_F(VillagesTest, TooFewHousesMeansNoVillage) {
             const ChunkPos p = chunk_pos_of(x, c.height, z);
             for (int dy = -1; dy <= 1; ++dy) {
                 const ChunkPos q{p.x, p.y + dy, p.z};
-                EXPECT_EQ(gen_test::terrain_with_places(gen, q).chunk, gen_test::terrain_with_places(gen, q, false).chunk);
+                EXPECT_EQ(testing::terrain_with_places(gen, q).chunk, testing::terrain_with_places(gen, q, false).chunk);
             }
             return;
         }

@@ -11,7 +11,7 @@
 #include "common/worldgen/terrain.h"
 #include "common/worldgen/villages.h"
 
-namespace quervel::gen_test {
+namespace quervel::testing {
 
 class SectionMap {
 public:
@@ -62,4 +62,4 @@ inline SectionMap::Generate counted_terrain_with_places(const WorldGen& gen, boo
     };
 }
 
-}  // namespace quervel::gen_test
+}  // namespace quervel::testing
