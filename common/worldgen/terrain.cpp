@@ -1,0 +1,197 @@
+// Continents, ridges and climate give each column its height and biome; depth gives its layers.
+#include "common/worldgen/terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/util/numeric.h"
+
+namespace quervel {
+
+namespace {
+
+constexpr double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
+
+// Rounds halves away from zero, then saturates to i32.
+inline int32_t round_i32(double v) { return saturating_cast<int32_t>(std::round(v)); }
+
+Biome choose_biome(int32_t h, double t, double m, double w) {
+    if (w > 0.5 && h > 34) return Biome::Badlands;
+    if (h <= 30) return Biome::Ocean;
+    if (t > -0.3 && h <= 33) return Biome::Beach;
+    if (h > 70) return Biome::Mountains;
+    if (t > 0.25 && m < 0.05) return Biome::Desert;
+    if (t < -0.25) return Biome::SnowyForest;
+    if (m > 0.3 && h < 38) return Biome::Swamp;
+    if (m > 0) return t > 0.12 ? Biome::AutumnForest : Biome::Forest;
+    return Biome::Plains;
+}
+
+// Ores come in 2 x 2 x 2 clusters; about a third of the cells stay plain stone whatever the cluster.
+Block stone_or_ore(const WorldGen& gen, int32_t x, int32_t y, int32_t z) {
+    if (unit(block_hash(gen, x, y, z, 0xe6)) > 0.66) return Block::Stone;
+    const double v = unit(block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5));
+    if (y <= -17 && v < 0.0012) return Block::MoonstoneOre;
+    if (y < 0 && v < 0.0037) return Block::GoldOre;
+    if (y <= 39 && v < 0.01) return Block::IronOre;
+    if (v < 0.022) return Block::CoalOre;
+    return Block::Stone;
+}
+
+// The lattice positions of the three cave noises at one block.
+struct CaveAxes {
+    const NoiseAxis &tx, &ty, &tz;  // tunnels: x/48, y/32, z/48
+    const NoiseAxis &cx, &cy, &cz;  // chambers: x/70, y/40, z/70
+};
+
+bool is_cave(const WorldGen& gen, int32_t y, const CaveAxes& a) {
+    const double p = perlin3(gen.overworld[5], a.tx, a.ty, a.tz);
+    // p * p at or above the limit keeps p² + q² there too: q is not needed.
+    if (p * p < 0.0045) {
+        const double q = perlin3(gen.overworld[6], a.tx, a.ty, a.tz);
+        if (p * p + q * q < 0.0045) return true;
+    }
+    const double k = perlin3(gen.overworld[7], a.cx, a.cy, a.cz);
+    return k > 0.42 - std::min(0.25, std::max(0.0, (32 - static_cast<double>(y)) / 80));
+}
+
+// The biome's surface layers; Air here means "no layer: stone or ore".
+Block surface_layer(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome,
+                    int64_t d) {
+    switch (biome) {
+        case Biome::Ocean:
+            if (d <= 2) {
+                if (unit(hash2(gen.seed ^ 0xc1a, x >> 2, z >> 2)) < 0.2) return Block::Clay;
+                return height < 24 ? Block::Gravel : Block::Sand;
+            }
+            return d == 3 ? Block::Dirt : Block::Air;
+        case Biome::Beach: return d <= 3 ? Block::Sand : Block::Air;
+        case Biome::Desert:
+            if (d <= 3) return Block::Sand;
+            return d <= 7 ? Block::Sandstone : Block::Air;
+        case Biome::SnowyForest:
+            if (d == 0) return Block::SnowGrass;
+            return d <= 3 ? Block::Dirt : Block::Air;
+        case Biome::Mountains:
+            if (d == 0) {
+                if (y > 102) return Block::Snow;
+                if (y < 85) return Block::Grass;
+                return Block::Air;
+            }
+            return d <= 3 ? Block::Dirt : Block::Air;
+        case Biome::Swamp:
+            if (d <= 2) return Block::Mud;
+            return d == 3 ? Block::Dirt : Block::Air;
+        case Biome::Badlands:
+            if (d <= 40) return floor_mod(y, 7) == 0 ? Block::Sandstone : Block::RedRock;
+            return Block::Air;
+        case Biome::Plains:
+        case Biome::Forest:
+        case Biome::AutumnForest:
+            if (d == 0) return height < 32 ? Block::Dirt : Block::Grass;
+            return d <= 3 ? Block::Dirt : Block::Air;
+    }
+    return Block::Air;
+}
+
+// Everything but the cave noise, which the caller samples (one block, or a section's shared axes).
+template <typename CaveTest>
+Block overworld_block_with(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome,
+                           CaveTest&& cave) {
+    if (y == -48) return Block::Bedrock;
+    if (y >= -47 && y <= -45 && 0.5 / (y + 48) > unit(block_hash(gen, x, y, z, 0xbed))) return Block::Bedrock;
+    if (y > height) return y <= kSeaLevel ? Block::Water : Block::Air;
+    const int64_t d = int64_t{height} - y;
+    // Low columns keep a solid floor of at least 6 blocks under the sea.
+    if (y >= -43 && (height >= 35 || d >= 6) && cave()) return Block::Air;
+    const Block layer = surface_layer(gen, x, y, z, height, biome, d);
+    return layer != Block::Air ? layer : stone_or_ore(gen, x, y, z);
+}
+
+TerrainColumn column_from_noise(double c, double d, double r, double t, double m) {
+    const double base = 10 * d + (36 + 26 * c);
+    const double mask = std::min(1.0, std::max(0.0, 0.1 + c) * 1.6);
+    const double peak = std::max(0.0, (1 - 2 * std::abs(r)) - 0.35);
+    int32_t h = round_i32(peak * mask * 120 + base);
+
+    const double w = clamp01(8 * (t - 0.25)) * clamp01(8 * (-0.12 - m));
+    // The badlands rise in steps of 5 blocks.
+    if (w > 0 && h >= 35 && h <= 70) h = h + 5 * round_i32((d + 0.6) * 34 * w / 5);
+
+    return {h, choose_biome(h, t, m, w)};
+}
+
+// Octave counts of the continent, detail, ridge, temperature and moisture noises (tables T0..T4).
+constexpr std::array<int, 5> kOctaves{4, 5, 4, 3, 3};
+
+// The noise inputs of one axis before octave scaling, for T0..T4.
+std::array<double, 5> x_inputs(double X) { return {X / 700, X / 160, X / 320, 300 + X / 900, X / 700}; }
+std::array<double, 5> z_inputs(double Z) { return {Z / 700, Z / 160, Z / 320, Z / 900, Z / 700 - 500}; }
+
+// Lattice positions along one axis for every noise and octave: [table][octave].
+using OctaveAxes = std::array<std::array<NoiseAxis, 5>, 5>;
+
+OctaveAxes octave_axes(const std::array<double, 5>& inputs) {
+    OctaveAxes out{};
+    for (int n = 0; n < 5; ++n)
+        for (int k = 0; k < kOctaves[n]; ++k) out[n][k] = noise_axis(inputs[n] * octave_scale(k));
+    return out;
+}
+
+TerrainColumn column_from_axes(const WorldGen& gen, const OctaveAxes& ax, const OctaveAxes& az) {
+    std::array<double, 5> v{};
+    for (int n = 0; n < 5; ++n)
+        v[n] = fractal_sum(kOctaves[n], [&](int k) { return perlin2(gen.overworld[n], ax[n][k], az[n][k]); });
+    return column_from_noise(v[0], v[1], v[2], v[3], v[4]);
+}
+
+}  // namespace
+
+TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
+    return column_from_axes(gen, octave_axes(x_inputs(x)), octave_axes(z_inputs(z)));
+}
+
+SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0) {
+    std::array<OctaveAxes, 16> ax, az;
+    for (int i = 0; i < 16; ++i) {
+        ax[i] = octave_axes(x_inputs(wrap_add(x0, i)));
+        az[i] = octave_axes(z_inputs(wrap_add(z0, i)));
+    }
+    SectionColumns out;
+    for (int lz = 0; lz < 16; ++lz)
+        for (int lx = 0; lx < 16; ++lx) out[lz * 16 + lx] = column_from_axes(gen, ax[lx], az[lz]);
+    return out;
+}
+
+Block overworld_block(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome) {
+    return overworld_block_with(gen, x, y, z, height, biome, [&] {
+        const double X = x, Y = y, Z = z;
+        const NoiseAxis tx = noise_axis(X / 48), ty = noise_axis(Y / 32), tz = noise_axis(Z / 48);
+        const NoiseAxis cx = noise_axis(X / 70), cy = noise_axis(Y / 40), cz = noise_axis(Z / 70);
+        return is_cave(gen, y, {tx, ty, tz, cx, cy, cz});
+    });
+}
+
+void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, const SectionColumns& columns,
+                    Chunk& chunk, uint16_t& count) {
+    std::array<NoiseAxis, 16> tx, ty, tz, cx, cy, cz;
+    for (int i = 0; i < 16; ++i) {
+        const double X = wrap_add(x0, i), Y = wrap_add(y0, i), Z = wrap_add(z0, i);
+        tx[i] = noise_axis(X / 48), ty[i] = noise_axis(Y / 32), tz[i] = noise_axis(Z / 48);
+        cx[i] = noise_axis(X / 70), cy[i] = noise_axis(Y / 40), cz[i] = noise_axis(Z / 70);
+    }
+    for (int ly = 0; ly < 16; ++ly)
+        for (int lz = 0; lz < 16; ++lz)
+            for (int lx = 0; lx < 16; ++lx) {
+                const auto [h, b] = columns[lz * 16 + lx];
+                const int32_t x = wrap_add(x0, lx), y = wrap_add(y0, ly), z = wrap_add(z0, lz);
+                const Block block = overworld_block_with(gen, x, y, z, h, b, [&] {
+                    return is_cave(gen, y, {tx[lx], ty[ly], tz[lz], cx[lx], cy[ly], cz[lz]});
+                });
+                if (block == Block::Air) continue;
+                chunk.set(lx, ly, lz, block);
+                ++count;
+            }
+}
+
+}  // namespace quervel
