@@ -3,6 +3,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/util/numeric.h"
@@ -71,8 +72,15 @@ bool lz4_decode_section(std::span<const uint8_t> src, std::array<uint8_t, kChunk
         if (match == 15 && !read_extra(match)) return false;
         match += 4;
         if (match > kChunkVolume - out) return false;
-        // Byte by byte: a match may overlap what it writes.
-        for (size_t i = 0; i < match; ++i, ++out) dst[out] = dst[out - offset];
+        // The copied run is periodic with period `offset`, so each copy may take everything
+        // written since the match's source: the copies double and never overlap.
+        const size_t from = out - offset;
+        for (size_t done = 0; done < match;) {
+            const size_t n = std::min(out + done - from, match - done);
+            std::memcpy(dst.data() + out + done, dst.data() + from, n);
+            done += n;
+        }
+        out += match;
     }
     return out == kChunkVolume;
 }

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace quervel {
 namespace {
 
-std::vector<uint8_t> blob_of(std::vector<uint8_t> lz4, uint32_t length = 4096) {
-    std::vector<uint8_t> out{uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-    out.insert(out.end(), lz4.begin(), lz4.end());
+std::vector<uint8_t> blob_of(const std::vector<uint8_t>& lz4, uint32_t length = 4096) {
+    std::vector<uint8_t> out(4 + lz4.size());
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(length >> (8 * i));
+    std::copy(lz4.begin(), lz4.end(), out.begin() + 4);
     return out;
 }
 

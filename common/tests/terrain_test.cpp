@@ -165,5 +165,57 @@ TEST(Terrain, ColumnsAndBiomeRules) {
     EXPECT_EQ(terrain_column(gen(), 123, -456), terrain_column(worldgen_new(0), 123, -456));
 }
 
+TEST(Terrain, SectionBatchMatchesSingleBlocks) {
+    // The section fill shares noise work between blocks; it must give exactly the single-block answers.
+    struct Case { int32_t x0, y0, z0; };
+    const Case cases[] = {{0, -48, 0}, {48, -16, 32}, {-160, 16, -96}, {30496, 48, 7200}, {-30496, 0, -16},
+                          {64, 0, 2147483632}, {0, 32, -2147483648}};
+    for (const auto& c : cases) {
+        const SectionColumns cols = terrain_columns(gen(), c.x0, c.z0);
+        Chunk chunk{};
+        uint16_t count = 0;
+        fill_overworld(gen(), c.x0, c.y0, c.z0, cols, chunk, count);
+        uint16_t recount = 0;
+        for (int lz = 0; lz < 16; ++lz)
+            for (int lx = 0; lx < 16; ++lx) {
+                const int32_t x = c.x0 + lx, z = static_cast<int32_t>(static_cast<uint32_t>(c.z0) + lz);
+                const TerrainColumn col = terrain_column(gen(), x, z);
+                ASSERT_EQ(cols[lz * 16 + lx], col) << x << " " << z;
+                for (int ly = 0; ly < 16; ++ly) {
+                    const Block want = overworld_block(gen(), x, c.y0 + ly, z, col.height, col.biome);
+                    ASSERT_EQ(chunk.at(lx, ly, lz), want) << x << " " << c.y0 + ly << " " << z;
+                    recount += want != Block::Air;
+                }
+            }
+        EXPECT_EQ(count, recount);
+    }
+}
+
+// FNV-1a over the terrain of a few sections: the same bytes on every machine and build flags.
+uint64_t terrain_digest(uint64_t seed) {
+    const WorldGen g = worldgen_new(seed);
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+    for (int32_t cx = -2; cx <= 2; ++cx)
+        for (int32_t cy = -3; cy <= 8; cy += 1)
+            for (int32_t cz : {-1, 0, 3}) {
+                const SectionColumns cols = terrain_columns(g, cx * 160, cz * 160);
+                Chunk chunk{};
+                uint16_t count = 0;
+                fill_overworld(g, cx * 160, cy * 16, cz * 160, cols, chunk, count);
+                for (const TerrainColumn& c : cols) {
+                    mix(static_cast<uint8_t>(c.height));
+                    mix(static_cast<uint8_t>(c.biome));
+                }
+                for (Block b : chunk.blocks) mix(static_cast<uint8_t>(b));
+            }
+    return h;
+}
+
+TEST(Terrain, KnownDigest) {
+    EXPECT_EQ(terrain_digest(0), 0x3fd01f9428df67f6ull);
+    EXPECT_EQ(terrain_digest(0x123456789abcdefull), 0x24c733c21db010a1ull);
+}
+
 }  // namespace
 }  // namespace quervel

@@ -7,14 +7,9 @@
 
 namespace quervel {
 
-// A generated section and the number of its bytes that are not Air.
-struct GeneratedChunk {
-    Chunk chunk;
-    uint16_t non_air = 0;
-};
-
-// Pure: reads only the immutable generator, so any number may run at once.
-GeneratedChunk generate_chunk(const WorldGen& gen, ChunkPos pos);
+// The section at `pos` and its non-air count. Pure: reads only the immutable generator,
+// so any number may run at once.
+DecodedChunk generate_chunk(const WorldGen& gen, ChunkPos pos);
 
 struct SpawnPoint {
     float x = 0, y = 0, z = 0;

@@ -85,27 +85,31 @@ WorldGen worldgen_new(uint64_t seed) {
     return gen;
 }
 
-double perlin2(const PermTable& P, double x, double y) {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int X = lattice(fx), Y = lattice(fy);
+NoiseAxis noise_axis(double v) {
+    const double f = std::floor(v);
+    const double t = v - f;
+    return {lattice(f), t, fade(t)};
+}
+
+double perlin2(const PermTable& P, const NoiseAxis& ax, const NoiseAxis& ay) {
+    const int X = ax.cell, Y = ay.cell;
     const int X1 = (X + 1) & 255, Y1 = (Y + 1) & 255;
-    const double u = x - fx, v = y - fy;
+    const double u = ax.frac, v = ay.frac;
     const int h00 = P[P[X] + Y], h10 = P[P[X1] + Y], h01 = P[P[X] + Y1], h11 = P[P[X1] + Y1];
     const double g00 = grad2(h00, u, v), g10 = grad2(h10, u - 1, v);
     const double g01 = grad2(h01, u, v - 1), g11 = grad2(h11, u - 1, v - 1);
-    const double su = fade(u), sv = fade(v);
+    const double su = ax.fade, sv = ay.fade;
     const double lower = g00 + (g10 - g00) * su;
     const double upper = g01 + (g11 - g01) * su;
     return (lower + (upper - lower) * sv) * 1.4;
 }
 
-double perlin3(const PermTable& P, double x, double y, double z) {
-    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int X = lattice(fx), Y = lattice(fy), Z = lattice(fz);
-    x -= fx;
-    y -= fy;
-    z -= fz;
-    const double u = fade(x), v = fade(y), w = fade(z);
+double perlin2(const PermTable& P, double x, double y) { return perlin2(P, noise_axis(x), noise_axis(y)); }
+
+double perlin3(const PermTable& P, const NoiseAxis& ax, const NoiseAxis& ay, const NoiseAxis& az) {
+    const int X = ax.cell, Y = ay.cell, Z = az.cell;
+    const double x = ax.frac, y = ay.frac, z = az.frac;
+    const double u = ax.fade, v = ay.fade, w = az.fade;
     const int A = P[X] + Y, AA = P[A] + Z, AB = P[A + 1] + Z;
     const int B = P[X + 1] + Y, BA = P[B] + Z, BB = P[B + 1] + Z;
     return lerp(w,
@@ -115,15 +119,12 @@ double perlin3(const PermTable& P, double x, double y, double z) {
                      lerp(u, grad3(P[AB + 1], x, y - 1, z - 1), grad3(P[BB + 1], x - 1, y - 1, z - 1))));
 }
 
+double perlin3(const PermTable& P, double x, double y, double z) {
+    return perlin3(P, noise_axis(x), noise_axis(y), noise_axis(z));
+}
+
 double fractal2(const PermTable& table, double a, double b, int octaves) {
-    double sum = 0, weight = 1, scale = 1, total = 0;
-    for (int k = 0; k < octaves; ++k) {
-        sum += weight * perlin2(table, a * scale, b * scale);
-        total += weight;
-        weight *= 0.5;
-        scale *= 2;
-    }
-    return sum / total;
+    return fractal_sum(octaves, [&](int k) { return perlin2(table, a * octave_scale(k), b * octave_scale(k)); });
 }
 
 }  // namespace quervel

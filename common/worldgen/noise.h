@@ -35,7 +35,32 @@ PaleNoise realm_noise_new(uint64_t seed);
 double perlin2(const PermTable& table, double x, double y);
 double perlin3(const PermTable& table, double x, double y, double z);
 
-// Octaves k = 0..n-1 of perlin2 at (a, b) * 2^k weighted 0.5^k, divided by the sum of the weights.
+// One coordinate's lattice cell, fraction and fade, computed once when many samples share it.
+struct NoiseAxis {
+    int cell = 0;  // 0..255
+    double frac = 0;
+    double fade = 0;
+};
+NoiseAxis noise_axis(double v);
+double perlin2(const PermTable& table, const NoiseAxis& x, const NoiseAxis& y);
+double perlin3(const PermTable& table, const NoiseAxis& x, const NoiseAxis& y, const NoiseAxis& z);
+
+// Octaves k = 0..n-1 weighted 0.5^k and added in order, divided by the sum of the weights.
+template <typename Octave>
+double fractal_sum(int octaves, Octave&& octave) {
+    double sum = 0, weight = 1, total = 0;
+    for (int k = 0; k < octaves; ++k) {
+        sum += weight * octave(k);
+        total += weight;
+        weight *= 0.5;
+    }
+    return sum / total;
+}
+
+// The octave scale 2^k.
+constexpr double octave_scale(int k) { return static_cast<double>(1u << k); }
+
+// fractal_sum of perlin2 at (a, b) * 2^k.
 double fractal2(const PermTable& table, double a, double b, int octaves);
 
 // The SplitMix64 output for state v.

@@ -1,4 +1,4 @@
-// Writes into one section being generated, by world position, keeping its non-air count exact.
+// Writing into one section being generated, by world position, with its non-air count kept exact.
 #pragma once
 #include <cstdint>
 
@@ -33,5 +33,10 @@ struct SectionEdit {
         cell = b;
     }
 };
+
+// dx² + dz² without overflow for any pair of 32-bit coordinate differences.
+constexpr uint64_t square_sum(int64_t dx, int64_t dz) {
+    return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dz * dz);
+}
 
 }  // namespace quervel

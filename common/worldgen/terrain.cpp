@@ -38,13 +38,21 @@ Block stone_or_ore(const WorldGen& gen, int32_t x, int32_t y, int32_t z) {
     return Block::Stone;
 }
 
-bool is_cave(const WorldGen& gen, int32_t x, int32_t y, int32_t z) {
-    const double X = x, Y = y, Z = z;
-    const double p = perlin3(gen.overworld[5], X / 48, Y / 32, Z / 48);
-    const double q = perlin3(gen.overworld[6], X / 48, Y / 32, Z / 48);
-    if (p * p + q * q < 0.0045) return true;
-    const double k = perlin3(gen.overworld[7], X / 70, Y / 40, Z / 70);
-    return k > 0.42 - std::min(0.25, std::max(0.0, (32 - Y) / 80));
+// The lattice positions of the three cave noises at one block.
+struct CaveAxes {
+    const NoiseAxis &tx, &ty, &tz;  // tunnels: x/48, y/32, z/48
+    const NoiseAxis &cx, &cy, &cz;  // chambers: x/70, y/40, z/70
+};
+
+bool is_cave(const WorldGen& gen, int32_t y, const CaveAxes& a) {
+    const double p = perlin3(gen.overworld[5], a.tx, a.ty, a.tz);
+    // p * p at or above the limit keeps p² + q² there too: q is not needed.
+    if (p * p < 0.0045) {
+        const double q = perlin3(gen.overworld[6], a.tx, a.ty, a.tz);
+        if (p * p + q * q < 0.0045) return true;
+    }
+    const double k = perlin3(gen.overworld[7], a.cx, a.cy, a.cz);
+    return k > 0.42 - std::min(0.25, std::max(0.0, (32 - static_cast<double>(y)) / 80));
 }
 
 // The biome's surface layers; Air here means "no layer: stone or ore".
@@ -86,17 +94,21 @@ Block surface_layer(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_
     return Block::Air;
 }
 
-}  // namespace
+// Everything but the cave noise, which the caller samples (one block, or a section's shared axes).
+template <typename CaveTest>
+Block overworld_block_with(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome,
+                           CaveTest&& cave) {
+    if (y == -48) return Block::Bedrock;
+    if (y >= -47 && y <= -45 && 0.5 / (y + 48) > unit(block_hash(gen, x, y, z, 0xbed))) return Block::Bedrock;
+    if (y > height) return y <= kSeaLevel ? Block::Water : Block::Air;
+    const int64_t d = int64_t{height} - y;
+    // Low columns keep a solid floor of at least 6 blocks under the sea.
+    if (y >= -43 && (height >= 35 || d >= 6) && cave()) return Block::Air;
+    const Block layer = surface_layer(gen, x, y, z, height, biome, d);
+    return layer != Block::Air ? layer : stone_or_ore(gen, x, y, z);
+}
 
-TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
-    const double X = x, Z = z;
-    const auto& T = gen.overworld;
-    const double c = fractal2(T[0], X / 700, Z / 700, 4);
-    const double d = fractal2(T[1], X / 160, Z / 160, 5);
-    const double r = fractal2(T[2], X / 320, Z / 320, 4);
-    const double t = fractal2(T[3], 300 + X / 900, Z / 900, 3);
-    const double m = fractal2(T[4], X / 700, Z / 700 - 500, 3);
-
+TerrainColumn column_from_noise(double c, double d, double r, double t, double m) {
     const double base = 10 * d + (36 + 26 * c);
     const double mask = std::min(1.0, std::max(0.0, 0.1 + c) * 1.6);
     const double peak = std::max(0.0, (1 - 2 * std::abs(r)) - 0.35);
@@ -109,15 +121,77 @@ TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
     return {h, choose_biome(h, t, m, w)};
 }
 
+// Octave counts of the continent, detail, ridge, temperature and moisture noises (tables T0..T4).
+constexpr std::array<int, 5> kOctaves{4, 5, 4, 3, 3};
+
+// The noise inputs of one axis before octave scaling, for T0..T4.
+std::array<double, 5> x_inputs(double X) { return {X / 700, X / 160, X / 320, 300 + X / 900, X / 700}; }
+std::array<double, 5> z_inputs(double Z) { return {Z / 700, Z / 160, Z / 320, Z / 900, Z / 700 - 500}; }
+
+// Lattice positions along one axis for every noise and octave: [table][octave].
+using OctaveAxes = std::array<std::array<NoiseAxis, 5>, 5>;
+
+OctaveAxes octave_axes(const std::array<double, 5>& inputs) {
+    OctaveAxes out{};
+    for (int n = 0; n < 5; ++n)
+        for (int k = 0; k < kOctaves[n]; ++k) out[n][k] = noise_axis(inputs[n] * octave_scale(k));
+    return out;
+}
+
+TerrainColumn column_from_axes(const WorldGen& gen, const OctaveAxes& ax, const OctaveAxes& az) {
+    std::array<double, 5> v{};
+    for (int n = 0; n < 5; ++n)
+        v[n] = fractal_sum(kOctaves[n], [&](int k) { return perlin2(gen.overworld[n], ax[n][k], az[n][k]); });
+    return column_from_noise(v[0], v[1], v[2], v[3], v[4]);
+}
+
+}  // namespace
+
+TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
+    return column_from_axes(gen, octave_axes(x_inputs(x)), octave_axes(z_inputs(z)));
+}
+
+SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0) {
+    std::array<OctaveAxes, 16> ax, az;
+    for (int i = 0; i < 16; ++i) {
+        ax[i] = octave_axes(x_inputs(wrap_add(x0, i)));
+        az[i] = octave_axes(z_inputs(wrap_add(z0, i)));
+    }
+    SectionColumns out;
+    for (int lz = 0; lz < 16; ++lz)
+        for (int lx = 0; lx < 16; ++lx) out[lz * 16 + lx] = column_from_axes(gen, ax[lx], az[lz]);
+    return out;
+}
+
 Block overworld_block(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome) {
-    if (y == -48) return Block::Bedrock;
-    if (y >= -47 && y <= -45 && 0.5 / (y + 48) > unit(block_hash(gen, x, y, z, 0xbed))) return Block::Bedrock;
-    if (y > height) return y <= kSeaLevel ? Block::Water : Block::Air;
-    const int64_t d = int64_t{height} - y;
-    // Low columns keep a solid floor of at least 6 blocks under the sea.
-    if (y >= -43 && (height >= 35 || d >= 6) && is_cave(gen, x, y, z)) return Block::Air;
-    const Block layer = surface_layer(gen, x, y, z, height, biome, d);
-    return layer != Block::Air ? layer : stone_or_ore(gen, x, y, z);
+    return overworld_block_with(gen, x, y, z, height, biome, [&] {
+        const double X = x, Y = y, Z = z;
+        const NoiseAxis tx = noise_axis(X / 48), ty = noise_axis(Y / 32), tz = noise_axis(Z / 48);
+        const NoiseAxis cx = noise_axis(X / 70), cy = noise_axis(Y / 40), cz = noise_axis(Z / 70);
+        return is_cave(gen, y, {tx, ty, tz, cx, cy, cz});
+    });
+}
+
+void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, const SectionColumns& columns,
+                    Chunk& chunk, uint16_t& count) {
+    std::array<NoiseAxis, 16> tx, ty, tz, cx, cy, cz;
+    for (int i = 0; i < 16; ++i) {
+        const double X = wrap_add(x0, i), Y = wrap_add(y0, i), Z = wrap_add(z0, i);
+        tx[i] = noise_axis(X / 48), ty[i] = noise_axis(Y / 32), tz[i] = noise_axis(Z / 48);
+        cx[i] = noise_axis(X / 70), cy[i] = noise_axis(Y / 40), cz[i] = noise_axis(Z / 70);
+    }
+    for (int ly = 0; ly < 16; ++ly)
+        for (int lz = 0; lz < 16; ++lz)
+            for (int lx = 0; lx < 16; ++lx) {
+                const auto [h, b] = columns[lz * 16 + lx];
+                const int32_t x = wrap_add(x0, lx), y = wrap_add(y0, ly), z = wrap_add(z0, lz);
+                const Block block = overworld_block_with(gen, x, y, z, h, b, [&] {
+                    return is_cave(gen, y, {tx[lx], ty[ly], tz[lz], cx[lx], cy[ly], cz[lz]});
+                });
+                if (block == Block::Air) continue;
+                chunk.set(lx, ly, lz, block);
+                ++count;
+            }
 }
 
 }  // namespace quervel

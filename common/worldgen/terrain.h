@@ -1,8 +1,10 @@
 // Terrain columns (surface height and biome) and the overworld block at any position.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "common/block.h"
+#include "common/chunk.h"
 #include "common/worldgen/noise.h"
 
 namespace quervel {
@@ -34,5 +36,15 @@ TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z);
 
 // The terrain block at (x, y, z) of a column with the given height and biome (from terrain_column).
 Block overworld_block(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome);
+
+// The 16 x 16 columns from (x0, z0), at index (z - z0) * 16 + (x - x0): terrain_column of each,
+// sharing the noise lattice work along rows and columns.
+using SectionColumns = std::array<TerrainColumn, 256>;
+SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0);
+
+// overworld_block for every cell of the section at (x0, y0, z0), y outer, z, x inner: stores each
+// non-air block into `chunk` (which starts as Air) and counts it.
+void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, const SectionColumns& columns,
+                    Chunk& chunk, uint16_t& count);
 
 }  // namespace quervel
