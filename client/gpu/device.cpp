@@ -165,6 +165,7 @@ uint32_t Device::max_texture_dimension_2d() const {
 void Device::set_error_handler(ErrorHandler handler) {
     state->on_error = handler ? std::move(handler) : ErrorHandler(default_error_handler);
 }
+void Device::report_error(const std::string& text) { state->error(text); }
 DeviceStats Device::stats() const { return state->stats; }
 void Device::set_tracing(bool on) {
     state->tracing = on;

@@ -74,7 +74,7 @@ public:
 enum class ViewDimension : uint8_t { D2, D2Array };
 
 struct TextureViewDesc {
-    std::string label;
+    std::string label{};
     ViewDimension dimension = ViewDimension::D2;
     uint32_t base_layer = 0;
     uint32_t layer_count = 1;
@@ -94,14 +94,14 @@ enum class FilterMode : uint8_t { Nearest, Linear };
 enum class CompareFunction : uint8_t { Always, LessEqual };
 
 struct SamplerDesc {
-    std::string label;
+    std::string label{};
     AddressMode address = AddressMode::ClampToEdge;  // on u, v and w alike
     FilterMode mag = FilterMode::Nearest;
     FilterMode min = FilterMode::Nearest;
     FilterMode mipmap = FilterMode::Nearest;
     float lod_min = 0.0f;
     float lod_max = 32.0f;
-    std::optional<CompareFunction> compare;
+    std::optional<CompareFunction> compare{};
 };
 
 class Sampler {
@@ -129,12 +129,12 @@ struct SamplerBinding {
 struct LayoutEntry {
     uint32_t binding = 0;
     uint32_t visibility = ShaderStage::Fragment;
-    std::variant<UniformBinding, TextureBinding, SamplerBinding> type;
+    std::variant<UniformBinding, TextureBinding, SamplerBinding> type{};
 };
 
 struct BindGroupLayoutDesc {
-    std::string label;
-    std::vector<LayoutEntry> entries;
+    std::string label{};
+    std::vector<LayoutEntry> entries{};
 };
 
 class BindGroupLayout {
@@ -146,13 +146,13 @@ public:
 
 struct BindGroupEntry {
     uint32_t binding = 0;
-    std::variant<Buffer, TextureView, Sampler> resource;
+    std::variant<Buffer, TextureView, Sampler> resource{};
 };
 
 struct BindGroupDesc {
-    std::string label;
-    BindGroupLayout layout;
-    std::vector<BindGroupEntry> entries;
+    std::string label{};
+    BindGroupLayout layout{};
+    std::vector<BindGroupEntry> entries{};
 };
 
 class BindGroup {
@@ -164,8 +164,8 @@ public:
 };
 
 struct PipelineLayoutDesc {
-    std::string label;
-    std::vector<BindGroupLayout> groups;
+    std::string label{};
+    std::vector<BindGroupLayout> groups{};
 };
 
 class PipelineLayout {
@@ -193,7 +193,7 @@ struct VertexAttribute {
 
 struct VertexBufferLayout {
     uint32_t stride = 0;
-    std::vector<VertexAttribute> attributes;
+    std::vector<VertexAttribute> attributes{};
 };
 
 enum class Topology : uint8_t { TriangleList, LineList };
@@ -216,16 +216,16 @@ struct DepthState {
 
 // Front faces are counter-clockwise, polygons filled, one sample, no stencil, all channels written.
 struct RenderPipelineDesc {
-    std::string label;
-    PipelineLayout layout;
-    ShaderModule module;
-    std::string vertex_entry;
-    std::optional<VertexBufferLayout> vertex_buffer;
-    std::optional<std::string> fragment_entry;
-    std::optional<ColorTargetState> color;
+    std::string label{};
+    PipelineLayout layout{};
+    ShaderModule module{};
+    std::string vertex_entry{};
+    std::optional<VertexBufferLayout> vertex_buffer{};
+    std::optional<std::string> fragment_entry{};
+    std::optional<ColorTargetState> color{};
     Topology topology = Topology::TriangleList;
     CullMode cull = CullMode::None;
-    std::optional<DepthState> depth;
+    std::optional<DepthState> depth{};
 };
 
 class RenderPipeline {
@@ -240,22 +240,22 @@ public:
 enum class LoadOp : uint8_t { Clear, Load };
 
 struct ColorAttachment {
-    TextureView view;
+    TextureView view{};
     LoadOp load = LoadOp::Clear;
     std::array<float, 4> clear{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct DepthAttachment {
-    TextureView view;
+    TextureView view{};
     LoadOp load = LoadOp::Clear;
     float clear = 1.0f;
 };
 
 // Attachments are always stored.
 struct RenderPassDesc {
-    std::string label;
-    std::optional<ColorAttachment> color;
-    std::optional<DepthAttachment> depth;
+    std::string label{};
+    std::optional<ColorAttachment> color{};
+    std::optional<DepthAttachment> depth{};
 };
 
 class CommandBuffer {
@@ -308,17 +308,17 @@ private:
 
 // What one submission drew: for tests and frame statistics, recorded only while tracing is on.
 struct DrawTrace {
-    std::string pipeline;
+    std::string pipeline{};
     uint32_t count = 0;
     uint64_t vertex_buffer = 0;  // 0 when none is bound
     bool indexed = false;
 };
 struct PassTrace {
-    std::string label;
-    std::vector<DrawTrace> draws;
+    std::string label{};
+    std::vector<DrawTrace> draws{};
 };
 struct SubmitTrace {
-    std::vector<PassTrace> passes;
+    std::vector<PassTrace> passes{};
     uint32_t copies = 0;
 };
 
@@ -342,13 +342,13 @@ private:
 };
 
 struct BufferDesc {
-    std::string label;
+    std::string label{};
     uint64_t size = 0;
     uint32_t usage = 0;
 };
 
 struct TextureDesc {
-    std::string label;
+    std::string label{};
     uint32_t width = 1, height = 1, layers = 1, mip_levels = 1;
     TextureFormat format = TextureFormat::Rgba8UnormSrgb;
     uint32_t usage = 0;
@@ -385,6 +385,7 @@ public:
     std::expected<void, std::string> poll_wait();
 
     void set_error_handler(ErrorHandler handler);
+    void report_error(const std::string& text);
     DeviceStats stats() const;
     void set_tracing(bool on);
     const SubmitTrace& last_submit() const;
