@@ -15,6 +15,7 @@
 #include "common/item_stack.h"
 #include "common/util/channel.h"
 #include "server/config.h"
+#include "server/file_io.h"
 #include "server/server_event.h"
 #include "server/state.h"
 
@@ -49,8 +50,5 @@ std::optional<Vec3f> parse_position_text(std::string_view text);
 
 // Exactly three signed 32-bit integers among the white-space separated pieces.
 std::optional<BlockPos> parse_xyz_line(std::string_view text);
-
-// The whole file as text; none when it cannot be read or is not valid UTF-8.
-std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
 }  // namespace quervel

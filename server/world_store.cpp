@@ -6,11 +6,9 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <optional>
 
 #include "common/worldgen/generate.h"
+#include "server/file_io.h"
 
 namespace quervel {
 
@@ -52,18 +50,6 @@ namespace {
 // A section file is one blob of a few kilobytes; anything much larger is not one.
 constexpr std::uintmax_t kMaxSectionFile = 1 << 20;
 
-std::optional<std::vector<uint8_t>> read_section_file(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxSectionFile) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<size_t>(in.gcount()) != bytes.size()) return std::nullopt;
-    return bytes;
-}
-
 // Loading waits inside its own arena and isolation region, so the server thread only ever
 // runs its own section jobs while it waits, never a client meshing job or another server's.
 tbb::task_arena& loading_arena() {
@@ -74,7 +60,7 @@ tbb::task_arena& loading_arena() {
 }  // namespace
 
 StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const WorldGen& gen, ChunkPos pos) {
-    if (auto bytes = read_section_file(chunk_file_path(dir, pos))) {
+    if (auto bytes = read_file_bytes(chunk_file_path(dir, pos), kMaxSectionFile)) {
         if (auto decoded = decode_chunk(*bytes)) return *decoded;
     }
     return generate_chunk(gen, pos);
