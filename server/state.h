@@ -14,7 +14,7 @@
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "server/containers.h"
-#include "server/messages.h"
+#include "common/protocol/server_message.h"
 #include "server/world_store.h"
 
 namespace quervel {
