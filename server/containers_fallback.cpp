@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/util/numeric.h"
+#include "common/util/words.h"
 
 namespace quervel {
 
@@ -30,15 +31,7 @@ std::string container_to_text(int32_t x, int32_t y, int32_t z, const Container& 
 }
 
 std::optional<PlacedContainer> container_from_text(std::string_view line) {
-    std::vector<std::string_view> t;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_ascii_space(line[i])) ++i;
-        size_t j = i;
-        while (j < line.size() && !is_ascii_space(line[j])) ++j;
-        if (j > i) t.push_back(line.substr(i, j - i));
-        i = j;
-    }
+    const std::vector<std::string_view> t = ascii_words(line);
     if (t.size() < 7) return std::nullopt;
     const auto x = parse_number<int32_t>(t[0]), y = parse_number<int32_t>(t[1]), z = parse_number<int32_t>(t[2]);
     if (!x || !y || !z) return std::nullopt;
