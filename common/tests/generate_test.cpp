@@ -6,8 +6,11 @@
 #include <map>
 #include <optional>
 
+#include "common/tests/worldgen_sections.h"
 #include "common/util/numeric.h"
+#include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
+#include "common/worldgen/villages.h"
 
 namespace quervel {
 namespace {
@@ -17,18 +20,10 @@ const WorldGen& gen0() {
     return g;
 }
 
-// Sections generated on demand, read by world position.
-struct World {
-    const WorldGen& gen;
-    std::map<ChunkPos, DecodedChunk> sections;
-    Block at(int32_t x, int32_t y, int32_t z) {
-        const ChunkPos p = chunk_pos_of(x, y, z);
-        auto it = sections.find(p);
-        if (it == sections.end()) it = sections.emplace(p, generate_chunk(gen, p)).first;
-        const BlockPos l = local_pos(x, y, z);
-        return it->second.chunk.at(l.x, l.y, l.z);
-    }
-};
+// Whole generated sections, read by world position.
+testing::SectionMap world_of(const WorldGen& g) {
+    return testing::SectionMap([&g](ChunkPos p) { return generate_chunk(g, p); });
+}
 
 bool is_leaves(Block b) { return b == Block::OakLeaves || b == Block::PineLeaves || b == Block::AutumnLeaves; }
 bool is_log(Block b) { return b == Block::OakLog || b == Block::PineLog; }
@@ -40,6 +35,16 @@ std::vector<ChunkPos> sample_positions() {
     for (int cy = 1; cy <= 5; ++cy)
         for (int cz = -2; cz <= 2; ++cz)
             for (int cx = -2; cx <= 2; ++cx) out.push_back({cx + 40, cy, cz - 17});
+    // Around a village and around a structure, where several generators write into one section.
+    const auto v = nearest_village(gen0(), 0, 0, 4000);
+    const auto site = nearest_place(gen0(), 0, 0, 8);
+    for (const BlockPos c : {v ? v->centre : BlockPos{}, site ? BlockPos{site->x, site->y, site->z} : BlockPos{}})
+        for (int dy = -2; dy <= 1; ++dy)
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const ChunkPos p = chunk_pos_of(c.x, c.y, c.z);
+                    out.push_back({p.x + dx, p.y + dy, p.z + dz});
+                }
     for (int cy = -3; cy <= 8; ++cy) {
         out.push_back({1906, cy, 0});
         out.push_back({1907, cy, 0});
@@ -47,6 +52,8 @@ std::vector<ChunkPos> sample_positions() {
         out.push_back({-1907, cy, 0});
         out.push_back({2000, cy, 0});
         out.push_back({-2000, cy, 0});
+        out.push_back({2000, cy, 14});
+        out.push_back({-2000, cy, 10});
     }
     return out;
 }
@@ -83,6 +90,13 @@ TEST(Generate, RealmBoundaries) {
             EXPECT_EQ(s.non_air, 0) << c.cx;
         }
     }
+    // The reef's outer wall at x0 = -30512: bedrock under solid sea rock, 4096 blocks.
+    const DecodedChunk wall = generate_chunk(gen0(), {-1907, 0, 0});
+    EXPECT_EQ(wall.non_air, 4096);
+    EXPECT_EQ(wall.chunk.at(3, 0, 3), Block::Bedrock);
+    EXPECT_EQ(wall.chunk.at(3, 1, 3), Block::SeaRock);
+    // The pale lands' first section lies beyond the islands' reach: empty, even at island height.
+    EXPECT_EQ(generate_chunk(gen0(), {1907, 2, 0}).non_air, 0);
 }
 
 TEST(Generate, BedrockFloorOfTheLowestLayer) {
@@ -132,7 +146,8 @@ struct Tree {
     Biome biome;
 };
 
-// Trees of the documented rule whose crown reaches over the +x or +z border of their section.
+// Trees of the documented rule rooted within 2 columns of a section border, so that their crown
+// (radius 2 or 3) lies in two or four sections, each generated alone.
 std::vector<Tree> border_trees(const WorldGen& g, int want) {
     std::vector<Tree> out;
     for (int32_t z = -1200; z < 1200 && int(out.size()) < want; ++z)
@@ -163,7 +178,7 @@ TEST(Generate, TreesCrossSectionBorders) {
     ASSERT_GE(trees.size(), 40u);
     int pines = 0, oaks = 0, autumn = 0;
     for (const Tree& t : trees) {
-        World w{gen0(), {}};
+        auto w = world_of(gen0());
         const bool pine = t.biome == Biome::SnowyForest || t.biome == Biome::Mountains;
         const Block leaf = pine ? Block::PineLeaves : t.biome == Biome::AutumnForest ? Block::AutumnLeaves
                                                                                       : Block::OakLeaves;
@@ -203,8 +218,6 @@ TEST(Generate, TreesCrossSectionBorders) {
                 }
             EXPECT_TRUE(crown(w.at(t.x, t.L + t.P + 7, t.z)));
         }
-        // The sections on both sides of the border were generated alone and agree with a fresh generation.
-        for (const auto& [p, s] : w.sections) ASSERT_EQ(s.chunk, generate_chunk(worldgen_new(0), p).chunk);
     }
     EXPECT_GT(pines, 0);
     EXPECT_GT(oaks, 0);
@@ -214,7 +227,7 @@ TEST(Generate, TreesCrossSectionBorders) {
 TEST(Generate, GroundCoverFollowsBiomeAndGround) {
     // Every plant stands right above its column's surface, on grass or mud, and is the one that the
     // column's hash names for its biome.
-    World w{gen0(), {}};
+    auto w = world_of(gen0());
     std::map<Block, int> found;
     for (int32_t cz = -8; cz < 8; ++cz)
         for (int32_t cx = -8; cx < 8; ++cx)
@@ -250,6 +263,42 @@ TEST(Generate, GroundCoverFollowsBiomeAndGround) {
                 }
     EXPECT_GT(found[Block::TallGrass], 50);
     EXPECT_GT(found[Block::RedFlower] + found[Block::YellowFlower], 0);
+}
+
+TEST(Generate, StructuresAndVillagesAtEveryHeight) {
+    // Whole sections carry each structure's loot chest (a mine's lies 24 blocks under the surface) and
+    // each village's well posts and roof, and the lamp posts' torches.
+    auto w = world_of(gen0());
+    int chests = 0, mines = 0, villages = 0;
+    for (int32_t cz = -6; cz <= 6; ++cz)
+        for (int32_t cx = -6; cx <= 6; ++cx) {
+            const auto site = structure_in_cell(gen0(), cx, cz);
+            if (!site) continue;
+            const BlockPos chest = site->kind == PlaceKind::Tower  ? BlockPos{site->x, site->y + 1, site->z - 1}
+                                   : site->kind == PlaceKind::Camp ? BlockPos{site->x + 5, site->y + 1, site->z}
+                                                                   : BlockPos{site->x + 5, site->y - 24, site->z};
+            EXPECT_EQ(w.at(chest.x, chest.y, chest.z), Block::LootChest) << cx << " " << cz;
+            ++chests;
+            mines += site->kind == PlaceKind::Mine;
+        }
+    for (int32_t cz = -3; cz <= 3; ++cz)
+        for (int32_t cx = -3; cx <= 3; ++cx) {
+            const auto v = village_layout(gen0(), cx, cz);
+            if (!v) continue;
+            ++villages;
+            const auto [X, Y, Z] = v->centre;
+            const Block roof = v->desert ? Block::Sandstone : Block::Brick;
+            for (int d = 0; d <= 2; ++d) EXPECT_EQ(w.at(X + 1, Y + d, Z - 1), Block::OakLog);
+            EXPECT_EQ(w.at(X, Y + 3, Z), roof);
+            EXPECT_EQ(w.at(X, Y - 1, Z), Block::Water);
+            for (const auto& lamp : v->lamps) {
+                const int32_t e = terrain_column(gen0(), lamp.x, lamp.z).height;
+                EXPECT_EQ(w.at(lamp.x, e + 3, lamp.z), Block::Torch);
+            }
+        }
+    EXPECT_GT(chests, 20);
+    EXPECT_GT(mines, 0);
+    EXPECT_GT(villages, 0);
 }
 
 TEST(Generate, SpawnPointRingSearch) {

@@ -191,5 +191,31 @@ TEST(Terrain, SectionBatchMatchesSingleBlocks) {
     }
 }
 
+// FNV-1a over the terrain of a few sections: the same bytes on every machine and build flags.
+uint64_t terrain_digest(uint64_t seed) {
+    const WorldGen g = worldgen_new(seed);
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+    for (int32_t cx = -2; cx <= 2; ++cx)
+        for (int32_t cy = -3; cy <= 8; cy += 1)
+            for (int32_t cz : {-1, 0, 3}) {
+                const SectionColumns cols = terrain_columns(g, cx * 160, cz * 160);
+                Chunk chunk{};
+                uint16_t count = 0;
+                fill_overworld(g, cx * 160, cy * 16, cz * 160, cols, chunk, count);
+                for (const TerrainColumn& c : cols) {
+                    mix(static_cast<uint8_t>(c.height));
+                    mix(static_cast<uint8_t>(c.biome));
+                }
+                for (Block b : chunk.blocks) mix(static_cast<uint8_t>(b));
+            }
+    return h;
+}
+
+TEST(Terrain, KnownDigest) {
+    EXPECT_EQ(terrain_digest(0), 0x3fd01f9428df67f6ull);
+    EXPECT_EQ(terrain_digest(0x123456789abcdefull), 0x24c733c21db010a1ull);
+}
+
 }  // namespace
 }  // namespace quervel
