@@ -6,10 +6,13 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <set>
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
 #include "server/file_io.h"
+#include "server/server.h"
+#include "server/tests/net_client.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {
@@ -297,6 +300,74 @@ TEST(IsAdminName, ComparesAsciiCaseOnly) {
     EXPECT_FALSE(is_admin_name(admins, "ÉMILE"));
     EXPECT_FALSE(is_admin_name(admins, "An"));
     EXPECT_FALSE(is_admin_name({}, "Ana"));
+}
+
+// Reads messages until one of kind T arrives, skipping the others.
+template <typename T>
+std::optional<T> read_until(testing::NetClient& client) {
+    for (int i = 0; i < 10000; ++i) {
+        auto m = client.read();
+        if (!m) return std::nullopt;
+        if (auto* hit = std::get_if<T>(&*m)) return *hit;
+    }
+    return std::nullopt;
+}
+
+TEST(SessionOverLoopback, JoinStreamRefuseLeaveAndStop) {
+    testing::TempDir tmp;
+    ServerConfig config = server_config_default();
+    config.world = tmp.path / "monde";
+    config.bind_addr = testing::loopback(0);
+    config.view_distance = 2;
+    config.password = "mdp";
+    config.seed = 99;
+    CaptureStdout();
+    auto server = start_server(config);
+    ASSERT_TRUE(server.has_value()) << server.error();
+    const uint16_t port = server->local_addr().port();
+
+    auto ana = testing::NetClient::to(port);
+    ASSERT_TRUE(ana.hello("Ana", PROTOCOL_VERSION, "mdp", "jeton-ana"));
+    const auto welcome = read_until<server_msg::Welcome>(ana);
+    ASSERT_TRUE(welcome.has_value());
+    EXPECT_EQ(welcome->view_distance, 2);
+    std::set<BlockPos> sections;
+    for (size_t i = 0; i < 25 * 12; ++i) {
+        auto data = read_until<server_msg::ChunkData>(ana);
+        ASSERT_TRUE(data.has_value()) << i;
+        EXPECT_TRUE(decode_chunk(data->blob).has_value());
+        sections.insert(data->pos);
+    }
+    EXPECT_EQ(sections.size(), 25u * 12);
+
+    auto intruder = testing::NetClient::to(port);
+    ASSERT_TRUE(intruder.hello("Eve", PROTOCOL_VERSION, "faux", "x"));
+    const auto refused = read_until<server_msg::Disconnect>(intruder);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->reason, "Mot de passe du serveur incorrect");
+    EXPECT_TRUE(intruder.closed_within(std::chrono::seconds(2)));
+
+    auto bob = testing::NetClient::to(port);
+    ASSERT_TRUE(bob.hello("Bob", PROTOCOL_VERSION, "mdp", "jeton-bob"));
+    const auto joined = read_until<server_msg::PlayerJoined>(ana);
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ(joined->name, "Bob");
+    bob.socket.close();
+    const auto left = read_until<server_msg::PlayerLeft>(ana);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->id, joined->id);
+
+    stop_server(std::move(*server));
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("[serveur] départ de Bob\n"), std::string::npos);
+    EXPECT_NE(out.find("[serveur] arrêt\n"), std::string::npos);
+    EXPECT_EQ(out.find("mdp"), std::string::npos);
+    EXPECT_EQ(out.find("jeton"), std::string::npos);
+    const fs::path players = config.world / "players";
+    for (const char* file : {"ana.txt", "ana.inv", "ana.level", "ana.quest", "ana.key", "ana.kit", "bob.txt", "bob.key"})
+        EXPECT_TRUE(fs::exists(players / file)) << file;
+    EXPECT_FALSE(fs::exists(players / "eve.key"));
+    EXPECT_TRUE(ana.closed_within(std::chrono::seconds(2)));
 }
 
 }  // namespace
