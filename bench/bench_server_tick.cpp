@@ -1,7 +1,6 @@
 // One streaming step for a fresh player, and whole ticks with several joined players streaming.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "server/streaming.h"
+#include "server/tests/temp_dir.h"
 #include "server/tick.h"
 
 namespace quervel {
@@ -17,20 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kSeed = 20240601;
-
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quervel-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) != nullptr) path = tmpl;
-        fs::create_directories(path / "chunks");
-        fs::create_directories(path / "players");
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 ServerState fresh_world(const fs::path& dir, uint32_t view_distance) {
     ServerConfig config = server_config_default();
@@ -54,7 +40,7 @@ ChannelPtr<ServerMessage> add_player(ServerState& state, uint32_t id, int32_t sp
 // A fresh player's first step: the wanted list, 40 sections generated on the pool, encoded and sent.
 void BM_stream_sections_Fresh(benchmark::State& bench) {
     const uint32_t view_distance = static_cast<uint32_t>(bench.range(0));
-    ScratchDir dir;
+    testing::TempDir dir;
     for (auto _ : bench) {
         bench.PauseTiming();
         ServerState state = fresh_world(dir.path, view_distance);
@@ -76,7 +62,7 @@ BENCHMARK(BM_stream_sections_Fresh)->Arg(8)->Arg(32)->Unit(benchmark::kMilliseco
 void BM_run_tick_PlayersStreaming(benchmark::State& bench) {
     const auto players = static_cast<uint32_t>(bench.range(0));
     const auto spread = static_cast<int32_t>(bench.range(1));
-    ScratchDir dir;
+    testing::TempDir dir;
     ServerState state;
     std::vector<ChannelPtr<ServerMessage>> channels;
     auto events = make_channel<ServerEvent>();
