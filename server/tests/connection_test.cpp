@@ -96,7 +96,8 @@ TEST_F(AcceptLoop, JoinMessagesRepliesAndLeave) {
 
     auto b = NetClient::to(port);
     ASSERT_TRUE(b.hello("Bob"));
-    EXPECT_EQ(expect_join().client_id, 2u);
+    JoinEvent bob = expect_join();
+    EXPECT_EQ(bob.client_id, 2u);
 
     // Frames after the hello become messages, a second hello included.
     ASSERT_TRUE(a.send(client_msg::Chat{"salut"}));
