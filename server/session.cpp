@@ -120,7 +120,7 @@ QuestFile parse_quest_text(std::string_view text) {
     return quest;
 }
 
-// Checks 1 and 2: the password, then the name's owner key. A first claim writes the key file.
+// The four checks in their order; a first claim of a name writes its key file even if a later check refuses.
 std::optional<std::string> admission_refusal(const ServerState& state, const JoinEvent& join) {
     const ServerConfig& config = state.config;
     if (!config.password.empty() && !equal_in_constant_time(join.password, config.password))
