@@ -14,6 +14,7 @@
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
+#include "common/util/words.h"
 #include "server/console.h"
 
 #if __has_include("server/tick.h")
@@ -39,19 +40,6 @@ void for_each_line(std::string_view text, F&& f) {
         f(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
-    }
-}
-
-// Calls `f` with each piece between runs of white space.
-template <typename F>
-void for_each_piece(std::string_view text, F&& f) {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_ascii_space(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !is_ascii_space(text[j])) ++j;
-        if (j > i) f(text.substr(i, j - i));
-        i = j;
     }
 }
 
@@ -125,14 +113,6 @@ void read_crops(const fs::path& dir, ServerState& state) {
     });
 }
 
-std::string lower_case(std::string_view name) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 enum class FloatPiece { NotANumber, Finite, NonFinite };
 
 // A piece read as a 32-bit float (one optional '+'); infinities, NaN and out-of-range values
@@ -169,9 +149,10 @@ void save_crops(const ServerState& state) {
 void save_sections(WorldStore& world) {
     const auto taken = std::exchange(world.dirty, {});
     if (taken.empty()) return;
-    // The folder may have been removed while the server ran; the retry should then succeed.
+    // A "chunks" folder removed while the server ran comes back, so the retry can succeed; a
+    // removed world folder does not (that would bring back a world without its seed).
     std::error_code ignored;
-    fs::create_directories(world.dir / "chunks", ignored);
+    fs::create_directory(world.dir / "chunks", ignored);
     size_t failures = 0;
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
@@ -260,8 +241,16 @@ void write_file_or_report(fs::path path, std::string text) {
         console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
 }
 
+std::string lower_case_name(std::string_view name) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
 fs::path player_file_path(const fs::path& dir, std::string_view name, std::string_view extension) {
-    std::string file = lower_case(name);
+    std::string file = lower_case_name(name);
     file += extension;
     return dir / "players" / file;
 }
@@ -295,14 +284,14 @@ std::optional<Vec3f> parse_position_text(std::string_view text) {
     float v[3]{};
     int found = 0;
     bool finite = true;
-    for_each_piece(text, [&](std::string_view piece) {
+    for (std::string_view piece : ascii_words(text)) {
         float value = 0;
         const FloatPiece kind = parse_float_piece(piece, value);
-        if (kind == FloatPiece::NotANumber) return;
+        if (kind == FloatPiece::NotANumber) continue;
         if (kind == FloatPiece::NonFinite) finite = false;
         if (found < 3) v[found] = value;
         ++found;
-    });
+    }
     if (found != 3 || !finite) return std::nullopt;
     return Vec3f{v[0], v[1], v[2]};
 }
@@ -310,12 +299,12 @@ std::optional<Vec3f> parse_position_text(std::string_view text) {
 std::optional<BlockPos> parse_xyz_line(std::string_view text) {
     int32_t v[3]{};
     int found = 0;
-    for_each_piece(text, [&](std::string_view piece) {
+    for (std::string_view piece : ascii_words(text)) {
         const auto n = parse_number<int32_t>(piece);
-        if (!n) return;
+        if (!n) continue;
         if (found < 3) v[found] = *n;
         ++found;
-    });
+    }
     if (found != 3) return std::nullopt;
     return BlockPos{v[0], v[1], v[2]};
 }

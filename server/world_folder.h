@@ -16,7 +16,7 @@
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "server/file_io.h"
-#include "server/server_event.h"
+#include "server/events.h"
 #include "server/state.h"
 
 namespace quervel {
@@ -33,6 +33,9 @@ void save_world(ServerState& state);
 
 // Writes through "<path>.tmp" and a rename; a failure is reported on standard error.
 void write_file_or_report(std::filesystem::path path, std::string text);
+
+// The full Unicode lower-case mapping of a name: the key of its player files.
+std::string lower_case_name(std::string_view name);
 
 // "players/<lower-cased name><extension>" under the world folder.
 std::filesystem::path player_file_path(const std::filesystem::path& dir, std::string_view name,
