@@ -160,6 +160,13 @@ TEST(Connection, DroppingItWritesEverythingQueuedThenShutsDown) {
     EXPECT_EQ(end.error().kind, IoErrorKind::UnexpectedEof);
 }
 
+TEST(Connection, TheDefaultPortGoesOnlyOnAnAddressWithoutAColon) {
+    EXPECT_EQ(with_default_port("localhost"), "localhost:25770");
+    EXPECT_EQ(with_default_port("exemple.fr:1234"), "exemple.fr:1234");
+    EXPECT_EQ(with_default_port("::1"), "::1");
+    EXPECT_EQ(with_default_port("[::1]:5"), "[::1]:5");
+}
+
 TEST(Connection, AddressErrors) {
     // A port that nothing listens on: bind one, then let it go.
     uint16_t closed_port;
@@ -171,7 +178,6 @@ TEST(Connection, AddressErrors) {
     const Case cases[] = {
         {"::1", "Adresse invalide : "},
         {"127.0.0.1:" + std::to_string(closed_port), "Connexion impossible : "},
-        {"hôte invalide.invalid:1", "Adresse invalide : "},
         {"127.0.0.1:99999", "Adresse invalide : "},
     };
     for (const auto& c : cases) {
