@@ -224,7 +224,7 @@ TEST(Connection, AgainstTheInProcessServer) {
     while (c->incoming->receive_for(10s)) {
     }
     EXPECT_TRUE(check_connection_lost(*c));
-    if (!joined) GTEST_SKIP() << "the server does not answer joins yet";
+    ASSERT_TRUE(joined) << "no welcome from the server";
     ASSERT_EQ(sequence.size(), 5u);
     EXPECT_TRUE(std::holds_alternative<server_msg::Inventory>(sequence[0]));
     EXPECT_TRUE(std::holds_alternative<server_msg::SetLevel>(sequence[1]));
