@@ -25,10 +25,6 @@ constexpr uint8_t kWater = to_byte(Block::Water);
 
 constexpr float kSpreadLoss = 0.16f;  // sky light lost per block of sideways spread
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef char B16 __attribute__((vector_size(16)));
-
 struct Emitter {
     Block kind;
     uint8_t level;
@@ -159,13 +155,53 @@ const KindTables& kind_tables() {
     return tables;
 }
 
-// The working grids of one call, indexed like the padded grid. About 64 KiB: they live on the stack.
+// Four floats (or four lane masks) at a time; the padded rows of 18 are worked as five of them.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef char B16 __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+B16 load16(const uint8_t* p) {
+    B16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// std::max lane by lane: a unless a < b.
+F4 max4(F4 a, F4 b) { return a < b ? b : a; }
+F4 select4(I4 mask, F4 yes, F4 no) {
+    return reinterpret_cast<F4>((mask & reinterpret_cast<I4>(yes)) | (~mask & reinterpret_cast<I4>(no)));
+}
+bool any4(I4 mask) { return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0; }
+uint32_t bit_mask(B16 v) { return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))); }
+
+// Lane masks of four cells from their four bits.
+constexpr std::array<std::array<int32_t, 4>, 16> kLaneMasks = [] {
+    std::array<std::array<int32_t, 4>, 16> t{};
+    for (int m = 0; m < 16; ++m)
+        for (int l = 0; l < 4; ++l) t[m][l] = m >> l & 1 ? -1 : 0;
+    return t;
+}();
+I4 lanes_of(uint32_t bits) {
+    I4 m;
+    std::memcpy(&m, kLaneMasks[bits & 15].data(), sizeof m);
+    return m;
+}
+
+// The working grids of one call, indexed like the padded grid. About 70 KiB: they live on the stack.
 struct Grids {
     alignas(16) uint8_t blocks[kPadCells];
     alignas(16) uint8_t cell_class[kPadCells];
     alignas(16) uint8_t opaque[kPadCells];  // 1 for an opaque cube
-    alignas(16) float sky[kPadCells];       // zeroed in opaque cells once lit
-    alignas(16) float light[kPadCells];     // only written when something emits nearby
+    // Zeroed in opaque cells once lit. Four floats past the end let the last row be read as five
+    // whole vectors.
+    alignas(16) float sky[kPadCells + 4];
+    alignas(16) float light[kPadCells];  // only written when something emits nearby
+    uint32_t open_row[kLayer];           // per padded row, bit i set for an open cell
     bool lit = false;
 };
 
@@ -180,7 +216,11 @@ uint8_t section_byte(const DecodedChunk& s, int x, int y, int z) {
     return static_cast<uint8_t>(s.chunk.blocks[chunk_index(x, y, z)]);
 }
 
-void fill_padded(const MeshJob& job, uint8_t* blocks) {
+bool all_air(const uint8_t* bytes16) { return bit_mask(load16(bytes16) == B16{}) == 0xFFFF; }
+
+// The padded copy, then each cell's class, opacity and the open cells of each row.
+void fill_padded(const MeshJob& job, const KindTables& kinds, Grids& g) {
+    uint8_t* blocks = g.blocks;
     for (int j = 0; j < kPad; ++j) {
         const AxisCell ay = axis_cell(j);
         for (int k = 0; k < kPad; ++k) {
@@ -198,6 +238,19 @@ void fill_padded(const MeshJob& job, uint8_t* blocks) {
     for (int c = 0; c < kPadCells; ++c) blocks[c] = blocks[c] < kBlockKinds ? blocks[c] : kAir;
     // Nothing exists above the top row of the world.
     if (job.pos.y == kMaxChunkY) std::memset(blocks + pad_index(0, kPad - 1, 0), kAir, kLayer);
+
+    for (int r = 0; r < kLayer; ++r) {
+        const int c0 = r * kRow;
+        // Air is class 0: most rows above the ground need no lookups.
+        if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) std::memset(g.cell_class + c0, 0, kRow);
+        else
+            for (int i = 0; i < kRow; ++i) g.cell_class[c0 + i] = kinds.cell_class[blocks[c0 + i]];
+    }
+    for (int c = 0; c < kPadCells; ++c) g.opaque[c] = g.cell_class[c] & kOpaqueBit;
+    for (int r = 0; r < kLayer; ++r) {
+        const uint8_t* shut = g.opaque + r * kRow;
+        g.open_row[r] = (~bit_mask(load16(shut) != B16{}) & 0xFFFFu) | uint32_t{!shut[16]} << 16 | uint32_t{!shut[17]} << 17;
+    }
 }
 
 // Multiplies the light `a` of `count` neighbouring columns (local x from x0, local z) by the
@@ -208,6 +261,7 @@ void attenuate(float* a, int count, const SharedSection& s, int x0, int z, int y
     const auto* bytes = reinterpret_cast<const uint8_t*>(s->chunk.blocks.data());
     for (int y = 15; y >= y_low; --y) {
         const uint8_t* row = bytes + chunk_index(x0, y, z);
+        if (count == 16 && all_air(row)) continue;  // air lets everything through
         bool any = false;
         for (int n = 0; n < count; ++n) {
             a[n] *= trans[row[n]];
@@ -217,36 +271,45 @@ void attenuate(float* a, int count, const SharedSection& s, int x0, int z, int y
     }
 }
 
-// One pass of the sky spread over padded row r, in place: the open cells take the largest of their
-// value and each face neighbour's value less the loss, in i order, so that a cell already sees its
-// updated i - 1 neighbour (and the rows before it, updated earlier in the pass). Returns whether the
-// row changed.
-bool spread_row(float* sky, const uint8_t* opaque, int j, int k) {
+// One pass of the sky spread over padded row (j, k), in place: each open cell takes the largest of
+// its value and each face neighbour's value less the loss, in i order, so that a cell already sees
+// its updated i - 1 neighbour (and the rows before it, updated earlier in the pass). Returns whether
+// the row changed. Lanes 18 and 19 of the five vectors are spare: closed, and never written back.
+bool spread_row(Grids& g, int j, int k) {
     const int r = j * kPad + k;
-    float* row = sky + r * kRow;
-    const uint8_t* shut = opaque + r * kRow;
-    // Everything but the i - 1 neighbour is read before the row is written: gather it first.
-    float t[kPad];
-    for (int i = 0; i < kPad; ++i) t[i] = row[i];
-    for (int i = 0; i + 1 < kPad; ++i) t[i] = std::max(t[i], row[i + 1] - kSpreadLoss);
+    float* row = g.sky + r * kRow;
+    const uint32_t open = g.open_row[r];
+    alignas(16) float cur[24] = {};
+    std::memcpy(cur, row, kRow * sizeof(float));
+    // Everything but the i - 1 neighbour is read before the row is written: gather it first. The
+    // spare lanes past i = 17 hold 0, which loses to any sky value once lessened.
+    F4 t[5];
+    for (int v = 0; v < 5; ++v) t[v] = max4(load4(cur + 4 * v), load4(cur + 4 * v + 1) - kSpreadLoss);
     const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
                               j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
     for (const float* nb : around)
         if (nb)
-            for (int i = 0; i < kPad; ++i) t[i] = std::max(t[i], nb[i] - kSpreadLoss);
+            for (int v = 0; v < 5; ++v) t[v] = max4(t[v], load4(nb + 4 * v) - kSpreadLoss);
     // u: the row once each open cell has taken t. When no open cell would gain from its i - 1
     // neighbour in u, the i - 1 chain changes nothing and u is the answer; else walk the chain.
-    float u[kPad];
-    for (int i = 0; i < kPad; ++i) u[i] = shut[i] ? row[i] : t[i];
-    int gains = 0;
-    for (int i = 1; i < kPad; ++i) gains |= !shut[i] & (u[i - 1] - kSpreadLoss > u[i]);
-    if (gains)
+    alignas(16) float u[24];
+    u[3] = -1.0f;  // before i = 0: never a gain
+    float* uu = u + 4;
+    bool gains = false, changed = false;
+    for (int v = 0; v < 5; ++v) store4(uu + 4 * v, select4(lanes_of(open >> 4 * v), t[v], load4(cur + 4 * v)));
+    for (int v = 0; v < 5; ++v) {
+        const F4 here = load4(uu + 4 * v);
+        gains |= any4(lanes_of(open >> 4 * v) & (load4(uu + 4 * v - 1) - kSpreadLoss > here));
+    }
+    if (gains) {
+        alignas(16) float tt[20];
+        for (int v = 0; v < 5; ++v) store4(tt + 4 * v, t[v]);
         for (int i = 1; i < kPad; ++i)
-            if (!shut[i]) u[i] = std::max(t[i], u[i - 1] - kSpreadLoss);
-    int changed = 0;
-    for (int i = 0; i < kPad; ++i) changed |= u[i] != row[i];
-    if (changed) std::memcpy(row, u, sizeof u);
-    return changed != 0;
+            if (open >> i & 1) uu[i] = std::max(tt[i], uu[i - 1] - kSpreadLoss);
+    }
+    for (int v = 0; v < 5; ++v) changed |= any4(load4(uu + 4 * v) != load4(cur + 4 * v));
+    if (changed) std::memcpy(row, uu, kRow * sizeof(float));
+    return changed;
 }
 
 void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
@@ -271,12 +334,15 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
     // Down through the padded grid, one layer at a time: a cell holds the light that reaches it.
     for (int j = kPad - 1; j >= 0; --j) {
         float* layer = g.sky + j * kLayer;
-        const uint8_t* row = g.blocks + j * kLayer;
-        for (int c = 0; c < kLayer; ++c) {
-            layer[c] = entering[c];
-            entering[c] *= trans[row[c]];
+        const uint8_t* blocks = g.blocks + j * kLayer;
+        std::memcpy(layer, entering, sizeof entering);
+        for (int r = 0; r < kPad; ++r) {
+            const int c0 = r * kRow;
+            if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) continue;
+            for (int i = 0; i < kRow; ++i) entering[c0 + i] *= trans[blocks[c0 + i]];
         }
     }
+    std::fill(g.sky + kPadCells, g.sky + kPadCells + 4, 0.0f);
     // Spread sideways and into overhangs: four in-place passes in j, k, i order over the open cells.
     // A row whose open cells are all at 1 never changes (a spread value is at most 0.84). A row whose
     // inputs (itself and its four neighbour rows) have not changed since it was last worked gives
@@ -285,11 +351,10 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
     bool any_dim = false;
     for (int r = 0; r < kLayer; ++r) {
         const float* row = g.sky + r * kRow;
-        const uint8_t* shut = g.opaque + r * kRow;
-        int d = 0;
-        for (int i = 0; i < kPad; ++i) d |= !shut[i] & (row[i] < 1.0f);
-        dim[r] = d != 0;
-        any_dim |= d != 0;
+        bool d = false;
+        for (int v = 0; v < 5; ++v) d |= any4(lanes_of(g.open_row[r] >> 4 * v) & (load4(row + 4 * v) < 1.0f));
+        dim[r] = d;
+        any_dim |= d;
     }
     if (!any_dim) return;
     // changed[r]: the last pass (1 to 4) in which row r changed, 0 when it never did.
@@ -309,8 +374,20 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
                     if (j > 0) stale |= changed[r - kPad] == pass;
                     if (!stale) continue;
                 }
-                if (spread_row(g.sky, g.opaque, j, k)) changed[r] = static_cast<uint8_t>(pass);
+                if (spread_row(g, j, k)) changed[r] = static_cast<uint8_t>(pass);
             }
+}
+
+// Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
+// open cell: zeroing them keeps the means free of tests. Lanes 14 and 15 are zeroed twice.
+void zero_opaque(const Grids& g, float* grid) {
+    static constexpr int kAt[5] = {0, 4, 8, 12, 14};
+    for (int r = 0; r < kLayer; ++r) {
+        float* row = grid + r * kRow;
+        const uint32_t open = g.open_row[r];
+        if (open == 0x3FFFFu) continue;
+        for (int at : kAt) store4(row + at, select4(lanes_of(open >> at), load4(row + at), F4{}));
+    }
 }
 
 // Flood fill of block light over the 27 sections; fills `g.light` and sets `g.lit` only when
@@ -551,7 +628,7 @@ void mesh_open_door(QuadWriter& w, const CellContext& cell, const Grids& g, uint
 
 // Per vertex of face F, the sum N + side1 + side2 + corner of grid `v`, added in that order.
 template <int F>
-F4 vertex_sums(const float* v, int n) {
+[[gnu::always_inline]] inline F4 vertex_sums(const float* v, int n) {
     constexpr auto s = kSamples[F];
     const F4 mid = {v[n], v[n], v[n], v[n]};
     const F4 side1 = {v[n + s[0].side1], v[n + s[1].side1], v[n + s[2].side1], v[n + s[3].side1]};
@@ -608,58 +685,58 @@ void mesh_cube(QuadWriter& w, const CellContext& cell, const Grids& g, const Kin
     if (faces & 32) mesh_face<5, kLit>(w, cell, g, top, tiles[5], flags);
 }
 
-// What one row of 16 section cells (fixed y and z) draws: per face the cubes that show it, the
-// small shapes and which cells are water. Bit x stands for the cell at x.
-struct RowMasks {
-    uint16_t face[6];
-    uint16_t shapes;
-    uint16_t water;
+// What one row of 16 section cells (fixed y and z) draws: per cell its visible cube faces (bit f
+// for face f), and bit masks (bit x for the cell at x) of the cells drawn, of the small shapes and
+// of water; with the number of cube faces it shows, all and water.
+struct RowFaces {
+    alignas(16) uint8_t faces[16];
+    uint16_t drawn, shapes, water;
+    uint16_t face_count, water_face_count;
 };
 
-uint16_t bit_mask(B16 v) { return static_cast<uint16_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))); }
-
-B16 load16(const uint8_t* p) {
-    B16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// Sum of the 16 byte lanes.
+int lane_sum(B16 v) {
+    const __m128i s = _mm_sad_epu8(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
 }
 
 // A face shows unless the cell across it is an opaque cube, or is the same kind for water and glass.
 // The row's 16 cells are tested at once.
-RowMasks row_masks(const Grids& g, int c0) {
+RowFaces row_faces(const Grids& g, int c0) {
+    RowFaces m{};
     const B16 zero{};
-    const B16 cls = load16(g.cell_class + c0), blocks = load16(g.blocks + c0);
+    const B16 cls = load16(g.cell_class + c0);
+    if (bit_mask(cls == zero) == 0xFFFF) return m;
+    const B16 blocks = load16(g.blocks + c0);
     const B16 cube = (cls & kCubeBit) != zero, self_cull = (cls & kSelfCullBit) != zero;
-    RowMasks m;
+    const B16 water = (cls & kWaterBit) != zero;
+    B16 faces{}, count{};
     for (int f = 0; f < 6; ++f) {
         const int n = c0 + face_step(kFaces[f]);
-        const B16 across = load16(g.cell_class + n);
-        const B16 hidden = ((across & kOpaqueBit) != zero) | (self_cull & (load16(g.blocks + n) == blocks));
-        m.face[f] = bit_mask(cube & ~hidden);
+        const B16 hidden = ((load16(g.cell_class + n) & kOpaqueBit) != zero) | (self_cull & (load16(g.blocks + n) == blocks));
+        const B16 shown = cube & ~hidden;
+        faces |= shown & static_cast<char>(1 << f);
+        count += shown & 1;
     }
-    m.shapes = bit_mask((cls & kShapeBit) != zero);
-    m.water = bit_mask((cls & kWaterBit) != zero);
+    std::memcpy(m.faces, &faces, sizeof faces);
+    m.shapes = static_cast<uint16_t>(bit_mask((cls & kShapeBit) != zero));
+    m.water = static_cast<uint16_t>(bit_mask(water));
+    m.drawn = static_cast<uint16_t>(bit_mask(faces != zero) | m.shapes);
+    m.face_count = static_cast<uint16_t>(lane_sum(count));
+    m.water_face_count = static_cast<uint16_t>(lane_sum(count & water));
     return m;
 }
 
-int bit_count(uint32_t m) {
-    m = m - ((m >> 1) & 0x55555555u);
-    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
-    m = (m + (m >> 4)) & 0x0F0F0F0Fu;
-    return static_cast<int>((m * 0x01010101u) >> 24);
-}
-
 template <bool kLit>
-void emit(const MeshJob& job, const Grids& g, const KindTables& kinds, const RowMasks* rows, QuadWriter& solid,
+void emit(const MeshJob& job, const Grids& g, const KindTables& kinds, const RowFaces* rows, QuadWriter& solid,
           QuadWriter& water) {
     // Positions come from the network: scale them in 64 bits.
     const int64_t base_x = int64_t{job.pos.x} * 16, base_y = int64_t{job.pos.y} * 16, base_z = int64_t{job.pos.z} * 16;
     for (int y = 0; y < 16; ++y)
         for (int z = 0; z < 16; ++z) {
-            const RowMasks& m = rows[y * 16 + z];
-            const unsigned cubes = m.face[0] | m.face[1] | m.face[2] | m.face[3] | m.face[4] | m.face[5];
+            const RowFaces& m = rows[y * 16 + z];
             const int c0 = pad_index(1, y + 1, z + 1);
-            for (unsigned todo = cubes | m.shapes; todo != 0; todo &= todo - 1) {
+            for (unsigned todo = m.drawn; todo != 0; todo &= todo - 1) {
                 const int x = std::countr_zero(todo);
                 const int c = c0 + x;
                 const uint8_t b = g.blocks[c];
@@ -669,12 +746,7 @@ void emit(const MeshJob& job, const Grids& g, const KindTables& kinds, const Row
                     case Draw::Torch: mesh_torch(solid, cell, g, kinds.tiles[b][2]); break;
                     case Draw::Cross: mesh_cross(solid, cell, g, kinds.tiles[b][2], kinds.sway[b]); break;
                     case Draw::DoorOpen: mesh_open_door(solid, cell, g, kinds.tiles[b][4]); break;
-                    case Draw::Cube: {
-                        unsigned faces = 0;
-                        for (int f = 0; f < 6; ++f) faces |= (m.face[f] >> x & 1u) << f;
-                        mesh_cube<kLit>(m.water >> x & 1 ? water : solid, cell, g, kinds, faces);
-                        break;
-                    }
+                    case Draw::Cube: mesh_cube<kLit>(m.water >> x & 1 ? water : solid, cell, g, kinds, m.faces[x]); break;
                     case Draw::Nothing: break;
                 }
             }
@@ -697,30 +769,21 @@ SectionMeshes mesh_section(const MeshJob& job) {
     const float* trans = int64_t{job.pos.x} * 16 < -30499 ? kinds.reef_transmittance.data() : kinds.transmittance.data();
 
     Grids g;
-    fill_padded(job, g.blocks);
-    for (int c = 0; c < kPadCells; ++c) g.cell_class[c] = kinds.cell_class[g.blocks[c]];
-    for (int c = 0; c < kPadCells; ++c) g.opaque[c] = g.cell_class[c] & kOpaqueBit;
+    fill_padded(job, kinds, g);
     compute_sky(job, trans, g);
     compute_block_light(job, kinds, g);
-    // Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
-    // open cell: zeroing them here keeps the means free of tests.
-    for (int c = 0; c < kPadCells; ++c) g.sky[c] *= static_cast<float>(1 - g.opaque[c]);
-    if (g.lit)
-        for (int c = 0; c < kPadCells; ++c) g.light[c] *= static_cast<float>(1 - g.opaque[c]);
+    zero_opaque(g, g.sky);
+    if (g.lit) zero_opaque(g, g.light);
 
     // First what is drawn and how much, so that each mesh is allocated once.
-    RowMasks rows[256];
+    RowFaces rows[256];
     size_t quads[2] = {0, 0}, indices[2] = {0, 0};  // opaque, water
     for (int y = 0; y < 16; ++y)
         for (int z = 0; z < 16; ++z) {
             const int c0 = pad_index(1, y + 1, z + 1);
-            RowMasks& m = rows[y * 16 + z];
-            m = row_masks(g, c0);
-            for (int f = 0; f < 6; ++f) {
-                const int water = bit_count(m.face[f] & m.water);
-                quads[1] += water;
-                quads[0] += bit_count(m.face[f]) - water;
-            }
+            const RowFaces& m = rows[y * 16 + z] = row_faces(g, c0);
+            quads[0] += m.face_count - m.water_face_count;
+            quads[1] += m.water_face_count;
             for (unsigned s = m.shapes; s != 0; s &= s - 1) switch (kinds.draw[g.blocks[c0 + std::countr_zero(s)]]) {
                     case Draw::Torch: quads[0] += 7, indices[0] += 5 * 6 + 2 * 12 - 7 * 6; break;
                     case Draw::Cross: quads[0] += 2, indices[0] += 2 * 12 - 2 * 6; break;
