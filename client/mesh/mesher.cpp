@@ -166,6 +166,16 @@ F4 load4(const float* p) {
     return v;
 }
 void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+// Lanes 16 and 17 of a padded row, with two zero lanes: one 8-byte move each way.
+F4 load2(const float* p) { return reinterpret_cast<F4>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+void store2(float* p, F4 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), reinterpret_cast<__m128i>(v)); }
+// (a1, a2, a3, b0) and (a3, b0, b1, b2): a row of vectors moved by one lane, in registers.
+F4 next_lanes(F4 a, F4 b) {
+    return reinterpret_cast<F4>(_mm_or_si128(_mm_srli_si128(reinterpret_cast<__m128i>(a), 4), _mm_slli_si128(reinterpret_cast<__m128i>(b), 12)));
+}
+F4 previous_lanes(F4 a, F4 b) {
+    return reinterpret_cast<F4>(_mm_or_si128(_mm_srli_si128(reinterpret_cast<__m128i>(a), 12), _mm_slli_si128(reinterpret_cast<__m128i>(b), 4)));
+}
 B16 load16(const uint8_t* p) {
     B16 v;
     std::memcpy(&v, p, sizeof v);
@@ -192,14 +202,12 @@ I4 lanes_of(uint32_t bits) {
     return m;
 }
 
-// The working grids of one call, indexed like the padded grid. About 70 KiB: they live on the stack.
+// The working grids of one call, indexed like the padded grid. About 64 KiB: they live on the stack.
 struct Grids {
     alignas(16) uint8_t blocks[kPadCells];
     alignas(16) uint8_t cell_class[kPadCells];
     alignas(16) uint8_t opaque[kPadCells];  // 1 for an opaque cube
-    // Zeroed in opaque cells once lit. Four floats past the end let the last row be read as five
-    // whole vectors.
-    alignas(16) float sky[kPadCells + 4];
+    alignas(16) float sky[kPadCells];    // zeroed in opaque cells once lit
     alignas(16) float light[kPadCells];  // only written when something emits nearby
     uint32_t open_row[kLayer];           // per padded row, bit i set for an open cell
     bool lit = false;
@@ -244,7 +252,12 @@ void fill_padded(const MeshJob& job, const KindTables& kinds, Grids& g) {
         // Air is class 0: most rows above the ground need no lookups.
         if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) std::memset(g.cell_class + c0, 0, kRow);
         else
-            for (int i = 0; i < kRow; ++i) g.cell_class[c0 + i] = kinds.cell_class[blocks[c0 + i]];
+            for (int i = 0; i < kRow; i += 6) {
+                // Six lookups stored at once (a run of byte stores read back as one vector stalls).
+                uint64_t word = 0;
+                for (int n = 0; n < 6; ++n) word |= uint64_t{kinds.cell_class[blocks[c0 + i + n]]} << 8 * n;
+                std::memcpy(g.cell_class + c0 + i, &word, 6);
+            }
     }
     for (int c = 0; c < kPadCells; ++c) g.opaque[c] = g.cell_class[c] & kOpaqueBit;
     for (int r = 0; r < kLayer; ++r) {
@@ -271,44 +284,61 @@ void attenuate(float* a, int count, const SharedSection& s, int x0, int z, int y
     }
 }
 
+// One padded row of floats as five vectors, lanes 18 and 19 zero.
+struct RowVectors {
+    F4 v[5];
+};
+RowVectors load_row(const float* row) {
+    return {{load4(row), load4(row + 4), load4(row + 8), load4(row + 12), load2(row + 16)}};
+}
+void store_row(float* row, const RowVectors& r) {
+    for (int v = 0; v < 4; ++v) store4(row + 4 * v, r.v[v]);
+    store2(row + 16, r.v[4]);
+}
+
 // One pass of the sky spread over padded row (j, k), in place: each open cell takes the largest of
 // its value and each face neighbour's value less the loss, in i order, so that a cell already sees
 // its updated i - 1 neighbour (and the rows before it, updated earlier in the pass). Returns whether
-// the row changed. Lanes 18 and 19 of the five vectors are spare: closed, and never written back.
+// the row changed. Lanes 18 and 19 are spare: closed, and never written back.
 bool spread_row(Grids& g, int j, int k) {
     const int r = j * kPad + k;
     float* row = g.sky + r * kRow;
     const uint32_t open = g.open_row[r];
-    alignas(16) float cur[24] = {};
-    std::memcpy(cur, row, kRow * sizeof(float));
-    // Everything but the i - 1 neighbour is read before the row is written: gather it first. The
-    // spare lanes past i = 17 hold 0, which loses to any sky value once lessened.
+    const RowVectors cur = load_row(row);
+    // Everything but the i - 1 neighbour is read before the row is written: gather it first. Past
+    // i = 17 come zeros, which lose to any sky value once lessened.
     F4 t[5];
-    for (int v = 0; v < 5; ++v) t[v] = max4(load4(cur + 4 * v), load4(cur + 4 * v + 1) - kSpreadLoss);
+    for (int v = 0; v < 5; ++v) t[v] = max4(cur.v[v], next_lanes(cur.v[v], v < 4 ? cur.v[v + 1] : F4{}) - kSpreadLoss);
     const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
                               j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
     for (const float* nb : around)
-        if (nb)
-            for (int v = 0; v < 5; ++v) t[v] = max4(t[v], load4(nb + 4 * v) - kSpreadLoss);
+        if (nb) {
+            const RowVectors n = load_row(nb);
+            for (int v = 0; v < 5; ++v) t[v] = max4(t[v], n.v[v] - kSpreadLoss);
+        }
     // u: the row once each open cell has taken t. When no open cell would gain from its i - 1
     // neighbour in u, the i - 1 chain changes nothing and u is the answer; else walk the chain.
-    alignas(16) float u[24];
-    u[3] = -1.0f;  // before i = 0: never a gain
-    float* uu = u + 4;
-    bool gains = false, changed = false;
-    for (int v = 0; v < 5; ++v) store4(uu + 4 * v, select4(lanes_of(open >> 4 * v), t[v], load4(cur + 4 * v)));
+    RowVectors u;
+    I4 opened[5];
     for (int v = 0; v < 5; ++v) {
-        const F4 here = load4(uu + 4 * v);
-        gains |= any4(lanes_of(open >> 4 * v) & (load4(uu + 4 * v - 1) - kSpreadLoss > here));
+        opened[v] = lanes_of(open >> 4 * v);
+        u.v[v] = select4(opened[v], t[v], cur.v[v]);
+    }
+    bool gains = false, changed = false;
+    for (int v = 0; v < 5; ++v) {
+        // Before i = 0 stands -1: never a gain.
+        const F4 before = previous_lanes(v > 0 ? u.v[v - 1] : F4{-1.0f, -1.0f, -1.0f, -1.0f}, u.v[v]);
+        gains |= any4(opened[v] & (before - kSpreadLoss > u.v[v]));
     }
     if (gains) {
-        alignas(16) float tt[20];
-        for (int v = 0; v < 5; ++v) store4(tt + 4 * v, t[v]);
+        alignas(16) float tt[20], uu[20];
+        for (int v = 0; v < 5; ++v) store4(tt + 4 * v, t[v]), store4(uu + 4 * v, u.v[v]);
         for (int i = 1; i < kPad; ++i)
             if (open >> i & 1) uu[i] = std::max(tt[i], uu[i - 1] - kSpreadLoss);
+        u = load_row(uu);
     }
-    for (int v = 0; v < 5; ++v) changed |= any4(load4(uu + 4 * v) != load4(cur + 4 * v));
-    if (changed) std::memcpy(row, uu, kRow * sizeof(float));
+    for (int v = 0; v < 5; ++v) changed |= any4(u.v[v] != cur.v[v]);
+    if (changed) store_row(row, u);
     return changed;
 }
 
@@ -338,11 +368,13 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
         std::memcpy(layer, entering, sizeof entering);
         for (int r = 0; r < kPad; ++r) {
             const int c0 = r * kRow;
+            // Air changes nothing, and light that is gone stays gone.
             if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) continue;
+            const RowVectors e = load_row(entering + c0);
+            if (!any4(reinterpret_cast<I4>((e.v[0] != 0.0f) | (e.v[1] != 0.0f) | (e.v[2] != 0.0f) | (e.v[3] != 0.0f) | (e.v[4] != 0.0f)))) continue;
             for (int i = 0; i < kRow; ++i) entering[c0 + i] *= trans[blocks[c0 + i]];
         }
     }
-    std::fill(g.sky + kPadCells, g.sky + kPadCells + 4, 0.0f);
     // Spread sideways and into overhangs: four in-place passes in j, k, i order over the open cells.
     // A row whose open cells are all at 1 never changes (a spread value is at most 0.84). A row whose
     // inputs (itself and its four neighbour rows) have not changed since it was last worked gives
@@ -350,9 +382,9 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
     bool dim[kLayer];
     bool any_dim = false;
     for (int r = 0; r < kLayer; ++r) {
-        const float* row = g.sky + r * kRow;
+        const RowVectors row = load_row(g.sky + r * kRow);
         bool d = false;
-        for (int v = 0; v < 5; ++v) d |= any4(lanes_of(g.open_row[r] >> 4 * v) & (load4(row + 4 * v) < 1.0f));
+        for (int v = 0; v < 5; ++v) d |= any4(lanes_of(g.open_row[r] >> 4 * v) & (row.v[v] < 1.0f));
         dim[r] = d;
         any_dim |= d;
     }
@@ -379,14 +411,15 @@ void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
 }
 
 // Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
-// open cell: zeroing them keeps the means free of tests. Lanes 14 and 15 are zeroed twice.
+// open cell: zeroing them keeps the means free of tests.
 void zero_opaque(const Grids& g, float* grid) {
-    static constexpr int kAt[5] = {0, 4, 8, 12, 14};
     for (int r = 0; r < kLayer; ++r) {
-        float* row = grid + r * kRow;
         const uint32_t open = g.open_row[r];
         if (open == 0x3FFFFu) continue;
-        for (int at : kAt) store4(row + at, select4(lanes_of(open >> at), load4(row + at), F4{}));
+        float* row = grid + r * kRow;
+        RowVectors v = load_row(row);
+        for (int n = 0; n < 5; ++n) v.v[n] = select4(lanes_of(open >> 4 * n), v.v[n], F4{});
+        store_row(row, v);
     }
 }
 
@@ -702,11 +735,13 @@ int lane_sum(B16 v) {
 
 // A face shows unless the cell across it is an opaque cube, or is the same kind for water and glass.
 // The row's 16 cells are tested at once.
-RowFaces row_faces(const Grids& g, int c0) {
-    RowFaces m{};
+void row_faces(const Grids& g, int c0, RowFaces& m) {
     const B16 zero{};
     const B16 cls = load16(g.cell_class + c0);
-    if (bit_mask(cls == zero) == 0xFFFF) return m;
+    if (bit_mask(cls == zero) == 0xFFFF) {
+        m = RowFaces{};
+        return;
+    }
     const B16 blocks = load16(g.blocks + c0);
     const B16 cube = (cls & kCubeBit) != zero, self_cull = (cls & kSelfCullBit) != zero;
     const B16 water = (cls & kWaterBit) != zero;
@@ -724,7 +759,6 @@ RowFaces row_faces(const Grids& g, int c0) {
     m.drawn = static_cast<uint16_t>(bit_mask(faces != zero) | m.shapes);
     m.face_count = static_cast<uint16_t>(lane_sum(count));
     m.water_face_count = static_cast<uint16_t>(lane_sum(count & water));
-    return m;
 }
 
 template <bool kLit>
@@ -781,7 +815,8 @@ SectionMeshes mesh_section(const MeshJob& job) {
     for (int y = 0; y < 16; ++y)
         for (int z = 0; z < 16; ++z) {
             const int c0 = pad_index(1, y + 1, z + 1);
-            const RowFaces& m = rows[y * 16 + z] = row_faces(g, c0);
+            RowFaces& m = rows[y * 16 + z];
+            row_faces(g, c0, m);
             quads[0] += m.face_count - m.water_face_count;
             quads[1] += m.water_face_count;
             for (unsigned s = m.shapes; s != 0; s &= s - 1) switch (kinds.draw[g.blocks[c0 + std::countr_zero(s)]]) {
