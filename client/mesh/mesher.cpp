@@ -571,16 +571,23 @@ struct QuadWriter {
     uint32_t base = 0;
 
     explicit QuadWriter(MeshData& m) : vertex(m.vertices.data()), index(m.indices.data()) {}
+    // The two triangles from the quad's first vertex: (0, 1, 2), (0, 2, 3), or split along 1-3,
+    // (1, 2, 3), (1, 3, 0); the back faces add (0, 2, 1), (0, 3, 2). Six indices as one vector of four
+    // and one of two.
     void add_indices(bool split_13, bool double_sided) {
-        const uint32_t b = base;
-        const uint32_t one_sided[2][6] = {{b, b + 1, b + 2, b, b + 2, b + 3}, {b + 1, b + 2, b + 3, b + 1, b + 3, b}};
-        std::memcpy(index, one_sided[split_13], sizeof one_sided[0]);
-        index += 6;
-        if (double_sided) {
-            const uint32_t back[6] = {b, b + 2, b + 1, b, b + 3, b + 2};
-            std::memcpy(index, back, sizeof back);
+        alignas(16) static constexpr int32_t kTriangles[3][8] = {
+            {0, 1, 2, 0, 2, 3}, {1, 2, 3, 1, 3, 0}, {0, 2, 1, 0, 3, 2}};
+        const I4 b = I4{} + static_cast<int32_t>(base);
+        auto put = [&](const int32_t* t) {
+            I4 first, last;
+            std::memcpy(&first, t, sizeof first);
+            std::memcpy(&last, t + 4, sizeof last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(index), reinterpret_cast<__m128i>(first + b));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index + 4), reinterpret_cast<__m128i>(last + b));
             index += 6;
-        }
+        };
+        put(kTriangles[split_13]);
+        if (double_sided) put(kTriangles[2]);
         base += 4;
     }
     void add(const TerrainVertex (&v)[4], bool split_13, bool double_sided) {
@@ -680,9 +687,9 @@ void mesh_face(QuadWriter& w, const CellContext& cell, const Grids& g, float top
     constexpr int kStep = face_step(kFaces[F]);
     constexpr auto ring = kRing[F];
     const int n = cell.c + kStep;
-    const uint8_t* o = g.opaque;
-    const unsigned mask = o[n + ring[0]] | o[n + ring[1]] << 1 | o[n + ring[2]] << 2 | o[n + ring[3]] << 3 |
-                          o[n + ring[4]] << 4 | o[n + ring[5]] << 5 | o[n + ring[6]] << 6 | o[n + ring[7]] << 7;
+    const uint8_t* o = g.opaque + n;
+    const unsigned mask = o[ring[0]] | o[ring[1]] << 1 | o[ring[2]] << 2 | o[ring[3]] << 3 | o[ring[4]] << 4 |
+                          o[ring[5]] << 5 | o[ring[6]] << 6 | o[ring[7]] << 7;
     const RingShade& shade = kRingShade[mask];
     F4 open_count;
     I4 word;
