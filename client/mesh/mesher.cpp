@@ -425,55 +425,86 @@ void zero_opaque(const Grids& g, float* grid) {
 
 // Flood fill of block light over the 27 sections; fills `g.light` and sets `g.lit` only when
 // something emits nearby.
+//
+// Each cell ends with the largest (emission - steps) over the emitters that reach it through open
+// cells, whatever the order of the fill, so the fill goes level by level from the brightest and
+// works each cell once, at its final level. Only the padded cells are read at the end: a cell whose
+// level is no more than its distance to them can light none of them, nor can any cell it would
+// light, so it is neither seeded nor spread from.
 void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) {
     const uint8_t* emission = light_emission_table().data();
+    // A grid byte is the level (bits 0-3) with kShut set for an opaque cube: a shut cell compares
+    // at least as bright as any spreading level, so it is never lit from outside.
+    constexpr uint8_t kShut = 0x80;
     std::vector<uint8_t> grid;
-    std::vector<uint32_t> queue;
+    std::array<std::vector<uint32_t>, 16> by_level;  // cells as x | y << 8 | z << 16
+    // Steps from an emission coordinate to the padded cells (15 to 32) along one axis.
+    static constexpr std::array<uint8_t, kEmit> kReach = [] {
+        std::array<uint8_t, kEmit> t{};
+        for (int v = 0; v < kEmit; ++v) t[v] = static_cast<uint8_t>(v < 15 ? 15 - v : v > 32 ? v - 32 : 0);
+        return t;
+    }();
+    auto reach = [](int x, int y, int z) { return kReach[x] + kReach[y] + kReach[z]; };
     for (int s = 0; s < 27; ++s) {
         const SharedSection& sec = job.neighbours[s];
         if (!sec || sec->non_air == 0) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
         if (!holds_emitter(bytes)) continue;
-        if (grid.empty()) grid.assign(kEmitCells, 0);
+        if (grid.empty()) {
+            // Which cells are shut, from every present section (whatever its count); absent ones are open.
+            grid.assign(kEmitCells, 0);
+            for (int t = 0; t < 27; ++t) {
+                const SharedSection& other = job.neighbours[t];
+                if (!other) continue;
+                const auto* src = reinterpret_cast<const uint8_t*>(other->chunk.blocks.data());
+                const int ox = 16 * (t % 3), oy = 16 * (t / 3 % 3), oz = 16 * (t / 9);
+                for (int y = 0; y < 16; ++y)
+                    for (int z = 0; z < 16; ++z) {
+                        const uint8_t* row = src + chunk_index(0, y, z);
+                        if (all_air(row)) continue;
+                        uint8_t* dst = grid.data() + emit_index(ox, oy + y, oz + z);
+                        for (int x = 0; x < 16; ++x) dst[x] = kinds.cell_class[row[x]] & kOpaqueBit ? kShut : 0;
+                    }
+            }
+        }
         const int ox = 16 * (s % 3), oy = 16 * (s / 3 % 3), oz = 16 * (s / 9);
         for (int c = 0; c < kChunkVolume; ++c) {
             const uint8_t e = emission[bytes[c]];
             if (e == 0) continue;
-            const int cell = emit_index(ox + c % 16, oy + c / 256, oz + c / 16 % 16);
-            grid[cell] = e;
-            queue.push_back(static_cast<uint32_t>(cell));
+            const int x = ox + c % 16, y = oy + c / 256, z = oz + c / 16 % 16;
+            if (e <= reach(x, y, z)) continue;
+            uint8_t& cell = grid[emit_index(x, y, z)];
+            cell = static_cast<uint8_t>((cell & kShut) | e);
+            by_level[e].push_back(static_cast<uint32_t>(x | y << 8 | z << 16));
         }
     }
     if (grid.empty()) return;
 
-    // A cell of an absent section lets light through.
-    const auto& opaque = kinds.cell_class;
-    auto open_at = [&](int x, int y, int z) {
-        const SharedSection& sec = job.neighbours[neighbour_index(x / 16 - 1, y / 16 - 1, z / 16 - 1)];
-        return !sec || !(opaque[section_byte(*sec, x % 16, y % 16, z % 16)] & kOpaqueBit);
-    };
-    struct Step {
-        int dx, dy, dz;
-    };
-    static constexpr Step kSteps[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int cell = static_cast<int>(queue[head]);
-        const uint8_t level = grid[cell];
-        if (level <= 1) continue;
-        const int x = cell % kEmit, z = cell / kEmit % kEmit, y = cell / (kEmit * kEmit);
-        for (const Step& st : kSteps) {
-            const int nx = x + st.dx, ny = y + st.dy, nz = z + st.dz;
-            if (nx < 0 || ny < 0 || nz < 0 || nx >= kEmit || ny >= kEmit || nz >= kEmit) continue;
-            const int n = emit_index(nx, ny, nz);
-            if (grid[n] >= level - 1 || !open_at(nx, ny, nz)) continue;
-            grid[n] = static_cast<uint8_t>(level - 1);
-            queue.push_back(static_cast<uint32_t>(n));
+    for (int level = 15; level >= 2; --level) {
+        const uint8_t next = static_cast<uint8_t>(level - 1);
+        std::vector<uint32_t>& dimmer = by_level[next];
+        for (const uint32_t p : by_level[level]) {
+            const int x = p & 0xFF, y = p >> 8 & 0xFF, z = p >> 16;
+            const int at = emit_index(x, y, z);
+            if ((grid[at] & 0x0F) != level || level <= reach(x, y, z)) continue;  // since lit brighter, or too far
+            // +x, -x, +y, -y, +z, -z, inside the grid: an open neighbour below level - 1 takes it.
+            auto light = [&](bool inside, int step, uint32_t q) {
+                if (!inside || grid[at + step] >= next) return;
+                grid[at + step] = next;
+                dimmer.push_back(q);
+            };
+            light(x < kEmit - 1, 1, p + 1);
+            light(x > 0, -1, p - 1);
+            light(y < kEmit - 1, kEmit * kEmit, p + (1 << 8));
+            light(y > 0, -kEmit * kEmit, p - (1 << 8));
+            light(z < kEmit - 1, kEmit, p + (1 << 16));
+            light(z > 0, -kEmit, p - (1 << 16));
         }
     }
     for (int j = 0; j < kPad; ++j)
         for (int k = 0; k < kPad; ++k)
             for (int i = 0; i < kPad; ++i)
-                g.light[pad_index(i, j, k)] = std::min(1.0f, grid[emit_index(15 + i, 15 + j, 15 + k)] / 14.0f);
+                g.light[pad_index(i, j, k)] = std::min(1.0f, (grid[emit_index(15 + i, 15 + j, 15 + k)] & 0x0F) / 14.0f);
     g.lit = true;
 }
 
