@@ -34,18 +34,23 @@ constexpr Emitter kEmitters[] = {
     {Block::GlowCap, 10}, {Block::Menhir, 8},  {Block::Altar, 8},  {Block::TideStone, 8},     {Block::Conch, 8},
 };
 
-// Whether a section holds a light source; most hold none, so this is a scan of 4096 bytes.
-__attribute__((target("default"))) bool holds_emitter(const uint8_t* bytes) {
+// Where a section holds light sources: bit n of word n / 64 marks one among bytes 32 n to 32 n + 31.
+// Most sections hold none, so this is a fast scan of 4096 bytes.
+using EmitterRuns = std::array<uint64_t, 2>;
+
+__attribute__((target("default"))) EmitterRuns find_emitters(const uint8_t* bytes) {
     typedef uint8_t Bytes32 __attribute__((vector_size(32)));
-    Bytes32 found{};
-    for (int c = 0; c < kChunkVolume; c += 32) {
-        Bytes32 v;
-        std::memcpy(&v, bytes + c, 32);
+    auto any_in = [&](int n) {
+        Bytes32 v, found{};
+        std::memcpy(&v, bytes + 32 * n, 32);
         for (const Emitter& e : kEmitters) found |= reinterpret_cast<Bytes32>(v == to_byte(e.kind));
-    }
-    uint64_t words[4];
-    std::memcpy(words, &found, 32);
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+        uint64_t words[4];
+        std::memcpy(words, &found, 32);
+        return (words[0] | words[1] | words[2] | words[3]) != 0;
+    };
+    EmitterRuns runs{};
+    for (int n = 0; n < kChunkVolume / 32; ++n) runs[n / 64] |= uint64_t{any_in(n)} << n % 64;
+    return runs;
 }
 
 // Nibble tables for the AVX2 scan: low[b & 15] & high[b >> 4] is non-zero exactly for an emitter byte.
@@ -65,18 +70,28 @@ constexpr NibbleTables kEmitterNibbles = [] {
     return t;
 }();
 
-__attribute__((target("avx2"))) bool holds_emitter(const uint8_t* bytes) {
+// The bytes of a 32-byte run that are light sources, non-zero there.
+__attribute__((target("avx2"))) inline __m256i emitter_bytes(const uint8_t* run) {
     const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEmitterNibbles.low)));
     const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEmitterNibbles.high)));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run));
+    const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
+    const __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    return _mm256_and_si256(lo, hi);
+}
+
+__attribute__((target("avx2"))) EmitterRuns find_emitters(const uint8_t* bytes) {
+    // First whether there is any, which is the common answer; then where.
     __m256i found = _mm256_setzero_si256();
-    for (int c = 0; c < kChunkVolume; c += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + c));
-        const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
-        const __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        found = _mm256_or_si256(found, _mm256_and_si256(lo, hi));
+    for (int n = 0; n < kChunkVolume / 32; ++n) found = _mm256_or_si256(found, emitter_bytes(bytes + 32 * n));
+    EmitterRuns runs{};
+    if (_mm256_testz_si256(found, found)) return runs;
+    for (int n = 0; n < kChunkVolume / 32; ++n) {
+        const __m256i f = emitter_bytes(bytes + 32 * n);
+        runs[n / 64] |= uint64_t{!_mm256_testz_si256(f, f)} << n % 64;
     }
-    return !_mm256_testz_si256(found, found);
+    return runs;
 }
 
 enum class Draw : uint8_t { Nothing, Torch, Cross, DoorOpen, Cube };
@@ -449,7 +464,8 @@ void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) 
         const SharedSection& sec = job.neighbours[s];
         if (!sec || sec->non_air == 0) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
-        if (!holds_emitter(bytes)) continue;
+        const EmitterRuns runs = find_emitters(bytes);
+        if ((runs[0] | runs[1]) == 0) continue;
         if (grid.empty()) {
             // Which cells are shut, from every present section (whatever its count); absent ones are open.
             grid.assign(kEmitCells, 0);
@@ -468,15 +484,17 @@ void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) 
             }
         }
         const int ox = 16 * (s % 3), oy = 16 * (s / 3 % 3), oz = 16 * (s / 9);
-        for (int c = 0; c < kChunkVolume; ++c) {
-            const uint8_t e = emission[bytes[c]];
-            if (e == 0) continue;
-            const int x = ox + c % 16, y = oy + c / 256, z = oz + c / 16 % 16;
-            if (e <= reach(x, y, z)) continue;
-            uint8_t& cell = grid[emit_index(x, y, z)];
-            cell = static_cast<uint8_t>((cell & kShut) | e);
-            by_level[e].push_back(static_cast<uint32_t>(x | y << 8 | z << 16));
-        }
+        for (int w = 0; w < 2; ++w)
+            for (uint64_t todo = runs[w]; todo != 0; todo &= todo - 1)
+                for (int c = 32 * (64 * w + std::countr_zero(todo)), end = c + 32; c < end; ++c) {
+                    const uint8_t e = emission[bytes[c]];
+                    if (e == 0) continue;
+                    const int x = ox + c % 16, y = oy + c / 256, z = oz + c / 16 % 16;
+                    if (e <= reach(x, y, z)) continue;
+                    uint8_t& cell = grid[emit_index(x, y, z)];
+                    cell = static_cast<uint8_t>((cell & kShut) | e);
+                    by_level[e].push_back(static_cast<uint32_t>(x | y << 8 | z << 16));
+                }
     }
     if (grid.empty()) return;
 
@@ -787,9 +805,9 @@ void row_faces(const Grids& g, int c0, RowFaces& m) {
     for (int f = 0; f < 6; ++f) {
         const int n = c0 + face_step(kFaces[f]);
         const B16 hidden = ((load16(g.cell_class + n) & kOpaqueBit) != zero) | (self_cull & (load16(g.blocks + n) == blocks));
-        const B16 shown = cube & ~hidden;
-        faces |= shown & static_cast<char>(1 << f);
-        count += shown & 1;
+        const B16 shown = (cube & ~hidden) & 1;
+        faces |= shown << f;
+        count += shown;
     }
     std::memcpy(m.faces, &faces, sizeof faces);
     m.shapes = static_cast<uint16_t>(bit_mask((cls & kShapeBit) != zero));
