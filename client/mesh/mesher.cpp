@@ -715,7 +715,8 @@ void mesh_open_door(QuadWriter& w, const CellContext& cell, const Grids& g, uint
     w.add(q, false, true);
 }
 
-// Per vertex of face F, the sum N + side1 + side2 + corner of grid `v`, added in that order.
+// Per vertex of face F, the sum N + side1 + side2 + corner of grid `v`, added in that order (another
+// order can round differently).
 template <int F>
 [[gnu::always_inline]] inline F4 vertex_sums(const float* v, int n) {
     constexpr auto s = kSamples[F];
@@ -726,7 +727,8 @@ template <int F>
     return ((mid + side1) + side2) + corner;
 }
 
-// The bytes trunc(mean x 255) of the four vertex means; an opaque sample adds 0 to its sum.
+// The bytes trunc(mean x 255) of the four vertex means; an opaque sample adds 0 to its sum. The
+// count is 1 to 4 (N is open when its face is drawn), and dividing by 1, 2 or 4 is exact.
 I4 mean_bytes(F4 sums, F4 open_count) { return __builtin_convertvector(sums / open_count * 255.0f, I4); }
 
 // One face of a cube: smooth light and occlusion from the cells around N, the four vertices and
