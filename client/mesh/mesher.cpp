@@ -38,7 +38,7 @@ constexpr Emitter kEmitters[] = {
 // Most sections hold none, so this is a fast scan of 4096 bytes.
 using EmitterRuns = std::array<uint64_t, 2>;
 
-__attribute__((target("default"))) EmitterRuns find_emitters(const uint8_t* bytes) {
+[[maybe_unused]] __attribute__((target("default"))) EmitterRuns find_emitters(const uint8_t* bytes) {
     typedef uint8_t Bytes32 __attribute__((vector_size(32)));
     auto any_in = [&](int n) {
         Bytes32 v, found{};
