@@ -1,7 +1,6 @@
 // Pins every output byte of the mesher over a few hundred random neighbourhoods, so that speed work cannot change a mesh.
 #include <gtest/gtest.h>
 
-
 #include "client/mesh/mesher.h"
 #include "common/util/numeric.h"
 
