@@ -10,7 +10,7 @@ namespace {
 // Until the tick loop's broadcast is merged: the same rule, every player, a gone client skipped.
 void send_to_all(ServerState& state, const ServerMessage& message) {
     for (auto& [id, player] : state.players)
-        if (player.sender) player.sender->send(message);
+        player.sender.send(message);
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ void save_crops(const ServerState& state) {
 void save_sections(WorldStore& world) {
     const auto taken = std::exchange(world.dirty, {});
     if (taken.empty()) return;
-    // The folder may have been removed while the server ran; the retry should then succeed.
+    // A "chunks" folder removed while the server ran comes back, so the retry can succeed; a
+    // removed world folder does not (that would bring back a world without its seed).
     std::error_code ignored;
-    fs::create_directories(world.dir / "chunks", ignored);
+    fs::create_directory(world.dir / "chunks", ignored);
     size_t failures = 0;
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
