@@ -4,11 +4,12 @@
 namespace quervel {
 
 App make_app(Settings menu_settings, Settings settings, SceneOptions options, Instant now) {
-    App app{.screen = title_menu(std::move(menu_settings), std::nullopt),
-            .settings = std::move(settings),
-            .options = std::move(options),
-            .last_frame = now,
-            .start_time = now};
+    App app;
+    app.screen = title_menu(std::move(menu_settings), std::nullopt);
+    app.settings = std::move(settings);
+    app.options = std::move(options);
+    app.last_frame = now;
+    app.start_time = now;
     return app;
 }
 

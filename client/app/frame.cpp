@@ -130,8 +130,8 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     }
 
     FrameInputs& p = work.params;
-    const Vec3f eye{session.position.x, session.position.y + kEyeHeight, session.position.z};
-    p.camera = {eye.x, eye.y, eye.z};
+    const Vec3f eye{session.position[0], session.position[1] + kEyeHeight, session.position[2]};
+    p.camera = Vec3{eye[0], eye[1], eye[2]};
     p.yaw = session.yaw;
     p.pitch = session.pitch;
     p.time_of_day = session.time_of_day;
