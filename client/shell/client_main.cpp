@@ -47,12 +47,17 @@ int client_main(std::span<const std::string> args) {
         return 0;
     }
 
+    Settings settings = load_start_settings(options.name);
+    return run_windowed_client(options, std::move(settings));
+}
+
+Settings load_start_settings(const std::optional<std::string>& name) {
     Settings settings = load_settings();
-    if (options.name) {
-        settings.name = *options.name;
+    if (name) {
+        settings.name = *name;
         save_settings(settings);
     }
-    return run_windowed_client(options, std::move(settings));
+    return settings;
 }
 
 }  // namespace quervel

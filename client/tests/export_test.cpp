@@ -4,8 +4,8 @@
 #include <spng.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "client/tests/files.h"
 #include "client/textures/catalogue.h"
 #include "common/block.h"
 #include "server/tests/temp_dir.h"
@@ -15,12 +15,7 @@ namespace {
 
 using testing::TempDir;
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::read_all;
 
 // The picture's header and its decoded RGBA bytes.
 struct Decoded {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/shell/client_main.h"
 #include "client/shell/settings.h"
 #include "client/tests/data_home.h"
 #include "client/tests/run_client.h"
@@ -115,8 +116,8 @@ TEST(ClientProgram, FailuresGiveTheirTextsAndExitCodes) {
     EXPECT_TRUE(textures.err.starts_with("--textures : ")) << textures.err;
     EXPECT_EQ(textures.out, "");
 
-    // Until the automation mode exists, every capture fails the same way.
-    const auto shot = run_client({"--shot", "x.png", "--solo"});
+    // A picture of size zero is refused before anything is rendered.
+    const auto shot = run_client({"--shot", "x.png", "--solo", "--size", "0x0"});
     EXPECT_EQ(shot.exit_code, 1);
     EXPECT_TRUE(shot.err.starts_with("capture impossible : ")) << shot.err;
 }
@@ -130,15 +131,15 @@ TEST(ClientProgram, TexturesWithoutAFolderAndWithAnOptionAsFolder) {
     EXPECT_TRUE(std::filesystem::exists(home.home.path / "--shot" / "Grass.png"));
 }
 
-TEST(ClientProgram, NameReplacesTheSavedNameBeforeTheWindow) {
+TEST(ClientMain, NameReplacesTheSavedNameAndSaves) {
     DataHome home;
-    const auto r = run_client({"--name", "Ombrel"});
-    // The window itself is not there yet; the settings are saved before it would open.
-    EXPECT_NE(r.exit_code, 0);
-    const Settings saved = load_settings();
-    EXPECT_EQ(saved.name, "Ombrel");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.find(saved.token), std::string::npos);
+    const Settings first = load_start_settings(std::nullopt);
+    EXPECT_EQ(first.name, "Joueur");
+    const Settings renamed = load_start_settings("Ombrel");
+    EXPECT_EQ(renamed.name, "Ombrel");
+    EXPECT_EQ(renamed.token, first.token);
+    EXPECT_EQ(load_settings().name, "Ombrel");
+    EXPECT_EQ(load_start_settings("").name, "");
 }
 
 }  // namespace

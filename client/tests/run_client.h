@@ -5,11 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/tests/files.h"
 #include "server/tests/temp_dir.h"
 
 extern char** environ;
@@ -46,14 +45,8 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::str
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    const auto slurp = [](const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
+    r.out = read_all(out_path);
+    r.err = read_all(err_path);
     return r;
 }
 

@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "client/platform/data_folder.h"
 #include "client/tests/data_home.h"
+#include "client/tests/files.h"
 
 namespace quervel {
 namespace {
 
 using testing::DataHome;
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::filesystem::path& p, std::string_view text) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using testing::read_all;
+using testing::write_all;
 
 bool is_token(const std::string& t) {
     return t.size() == 32 && t.find_first_not_of("0123456789abcdef") == std::string::npos;

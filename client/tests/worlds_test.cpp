@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "client/tests/data_home.h"
+#include "client/tests/files.h"
 #include "server/config.h"
 
 namespace quervel {
@@ -14,17 +13,8 @@ namespace {
 using testing::DataHome;
 using Clock = std::chrono::system_clock;
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::filesystem::path& p, std::string_view text) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using testing::read_all;
+using testing::write_all;
 
 std::vector<std::string> names(const std::vector<WorldEntry>& worlds) {
     std::vector<std::string> out;

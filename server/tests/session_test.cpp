@@ -367,7 +367,10 @@ TEST(SessionOverLoopback, JoinStreamRefuseLeaveAndStop) {
     for (const char* file : {"ana.txt", "ana.inv", "ana.level", "ana.quest", "ana.key", "ana.kit", "bob.txt", "bob.key"})
         EXPECT_TRUE(fs::exists(players / file)) << file;
     EXPECT_FALSE(fs::exists(players / "eve.key"));
-    EXPECT_TRUE(ana.closed_within(std::chrono::seconds(2)));
+    // What is still queued for Ana arrives, then the stream ends.
+    for (int i = 0; i < 100 && ana.read(); ++i) {
+    }
+    EXPECT_TRUE(ana.closed_within(std::chrono::milliseconds(0)));
 }
 
 }  // namespace
