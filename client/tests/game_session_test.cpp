@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "client/game/seams.h"
 #include "client/tests/game_fixtures.h"
+#include "client/tests/solo_game.h"
 
 namespace quervel {
 namespace {
@@ -71,6 +75,49 @@ TEST(GameSession, MovementWaitsForTheWelcomeAndTheSectionsAround) {
     EXPECT_TRUE(open_movement_gate(s));
     s.world.sections.clear();  // never cleared again
     EXPECT_TRUE(open_movement_gate(s));
+}
+
+TEST(GameSessionOverLoopback, JoinMeshForgetAndLeave) {
+    testing::SoloGame game;
+    ASSERT_TRUE(game.join(2)) << "no solo game";
+    ASSERT_TRUE(game.run_until([&] { return game.all_meshed(); }, std::chrono::seconds(120)));
+    GameSession& s = *game.session;
+    EXPECT_FALSE(s.status);
+    EXPECT_TRUE(s.welcomed);
+    EXPECT_EQ(s.view_distance, 2u);
+    EXPECT_EQ(s.position, s.spawn_point);
+    ASSERT_FALSE(s.chat.empty());
+    EXPECT_EQ(s.chat.front().text, kSurvivalMotd);
+    EXPECT_EQ(s.world.sections.size(), testing::streamed_sections(2));
+    EXPECT_TRUE(s.world.in_flight.empty());
+    // The surface shows: a good part of the sections have something to draw, and the renderer
+    // holds only sections the client holds.
+    EXPECT_GT(game.meshes.size(), 25u);
+    for (const auto& [pos, vertices] : game.meshes) {
+        EXPECT_TRUE(s.world.sections.contains(pos));
+        EXPECT_GT(vertices, 0u);
+    }
+
+    // Far from every section in x: the columns more than 5 away go, with their meshes.
+    s.position[0] += 16 * 6;
+    game.frame(1.0f / 60.0f);
+    for (const auto& [pos, section] : s.world.sections) EXPECT_GE(pos.x, 1);
+    for (const auto& [pos, vertices] : game.meshes) EXPECT_GE(pos.x, 1);
+    EXPECT_EQ(s.world.sections.size(), 2u * 5 * 12);
+
+    game.leave();
+    EXPECT_TRUE(std::filesystem::exists(game.tmp.path / "monde" / "level.txt"));
+}
+
+TEST(GameSessionOverLoopback, AStoppedServerEndsTheGame) {
+    testing::SoloGame game;
+    ASSERT_TRUE(game.join(1)) << "no solo game";
+    ASSERT_TRUE(game.run_until([&] { return game.session->welcomed; }, std::chrono::seconds(60)));
+    stop_server(std::move(game.server->handle));
+    game.server.reset();
+    EXPECT_FALSE(game.run_until([&] { return false; }, std::chrono::seconds(30)));
+    EXPECT_EQ(game.session->status, "Connexion au serveur perdue");
+    EXPECT_TRUE(game.session->connection_lost);
 }
 
 }  // namespace
