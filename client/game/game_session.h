@@ -13,6 +13,7 @@
 #include "client/game/client_world.h"
 #include "client/game/mesh_update.h"
 #include "client/game/sound_event.h"
+#include "client/ui/ui_batch.h"
 #include "common/block.h"
 #include "common/chunk.h"
 #include "common/item_stack.h"
@@ -116,8 +117,6 @@ struct RainColumn {
     int32_t height = 0;  // where rain stops
     bool snowy = false;
 };
-
-using Rgba = std::array<float, 4>;
 
 struct Breaking {
     bool active = false;

@@ -1,8 +1,6 @@
 // A game session over a server connection.
-#if __has_include("client/net/connection.h")
-#include "client/net/connection.h"
-
 #include "client/game/game_session.h"
+#include "client/net/connection.h"
 
 namespace quervel {
 
@@ -13,4 +11,3 @@ GameSession new_game_session(Connection connection) {
 }
 
 }  // namespace quervel
-#endif

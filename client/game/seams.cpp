@@ -31,13 +31,13 @@ void input_phase(GameSession&, const FrameInput&, bool) {}
 
 void play_keys(GameSession&, const FrameInput&, bool) {}
 
-bool move_player(GameSession& session, const FrameInput&, bool, float) {
-    if (!session.movement_enabled) {
-        if (!session.welcomed || !position_sections_loaded(session.world, session.position)) return false;
+bool open_movement_gate(GameSession& session) {
+    if (!session.movement_enabled && session.welcomed && position_sections_loaded(session.world, session.position))
         session.movement_enabled = true;
-    }
-    return true;
+    return session.movement_enabled;
 }
+
+bool move_player(GameSession& session, const FrameInput&, bool, float) { return open_movement_gate(session); }
 
 void pick_and_act(GameSession&, const FrameInput&, bool, float) {}
 

@@ -19,8 +19,10 @@ void advance_clocks(GameSession& session, const FrameInput& input, float dt);
 void input_phase(GameSession& session, const FrameInput& input, bool input_active);
 // Mouse look, hotbar and toggles: nothing yet.
 void play_keys(GameSession& session, const FrameInput& input, bool input_active);
-// Only the gate: movement starts once welcomed with the sections around the player. Returns
-// whether picking and actions run this frame.
+// Movement starts once the player is welcomed and the sections around it have arrived, and then
+// stays on. Returns whether it is on.
+bool open_movement_gate(GameSession& session);
+// Only the gate so far. Returns whether picking and actions run this frame.
 bool move_player(GameSession& session, const FrameInput& input, bool input_active, float dt);
 // Picking, hover hint and the player's actions: nothing yet.
 void pick_and_act(GameSession& session, const FrameInput& input, bool input_active, float dt);

@@ -8,6 +8,7 @@
 
 #include "client/game/game_session.h"
 #include "client/game/seams.h"
+#include "client/net/connection.h"
 #include "common/util/numeric.h"
 
 namespace quervel {
@@ -311,7 +312,7 @@ void apply_server_messages(GameSession& session) {
         }
         apply_server_message(session, std::move(*message));
     }
-    if (session.connection_lost && !session.status) session.status = "Connexion au serveur perdue";
+    if (session.connection_lost && !session.status) session.status = std::string(kConnectionLostText);
 }
 
 }  // namespace quervel
