@@ -194,6 +194,24 @@ TEST_F(Frames, ShadowPassesByQualityAndSun) {
     }
 }
 
+TEST_F(Frames, ShadowLayersAreSeparateAttachments) {
+    upload_block(Block::Stone);
+    const gpu::Texture shadows = renderer->shadow_layer_views[0].texture();
+    ASSERT_EQ(shadows.layers(), 2u);
+    render(looking_north(0.5f), 16, 16);
+    const auto far = read_back(shadows, 0, 1);
+    const auto near = read_back(shadows, 0, 0);
+    EXPECT_NE(far, near) << "the two boxes see the block at different scales";
+
+    // Medium quality redraws the near layer only, from elsewhere; the far one keeps its contents.
+    renderer->quality = 1;
+    FrameInputs moved = looking_north(0.5f);
+    moved.camera = {200, 8.5f, 14};
+    render(moved, 16, 16);
+    EXPECT_EQ(read_back(shadows, 0, 1), far);
+    EXPECT_NE(read_back(shadows, 0, 0), near);
+}
+
 TEST_F(Frames, SceneTargetsRebuiltOnlyOnResize) {
     render(looking_north(0.5f), 20, 10);
     const uint64_t first = renderer->targets->color.id();
