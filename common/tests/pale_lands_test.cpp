@@ -18,7 +18,8 @@ struct PaleTest : ::testing::Test {
 
 TEST_F(PaleTest, EmptyFarAwayAndOutsideTheLayers) {
     for (ChunkPos p : {ChunkPos{1907, 2, 0}, ChunkPos{2000, 7, 0}, ChunkPos{2000, 8, 0}, ChunkPos{2000, -2, 0},
-                       ChunkPos{2000, -3, 0}, ChunkPos{2000, 3, 80}}) {
+                       ChunkPos{2000, -3, 0}, ChunkPos{2000, 3, 80},
+                       ChunkPos{134217727, 3, -134217728}, ChunkPos{134217727, 3, 134217727}}) {
         const DecodedChunk& s = map.section(p);
         EXPECT_EQ(s.non_air, 0) << p.x << " " << p.y << " " << p.z;
         EXPECT_EQ(s.chunk, Chunk{});

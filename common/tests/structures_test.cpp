@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/tests/worldgen_sections.h"
+#include "common/worldgen/generate.h"
 #include "common/worldgen/terrain.h"
 #include "common/worldgen/villages.h"
 
@@ -16,11 +17,7 @@ using testing::SectionMap;
 
 struct StructuresTest : ::testing::Test {
     WorldGen gen = worldgen_new(4242);
-    SectionMap map{[this](ChunkPos p) {
-        DecodedChunk s = testing::terrain_with_places(gen, p, false);
-        EXPECT_EQ(s.non_air, count_non_air(s.chunk)) << p.x << " " << p.y << " " << p.z;
-        return s;
-    }};
+    SectionMap map{testing::counted_terrain_with_places(gen, false)};
 
     // The first structure of a kind whose footprint straddles a section border in x and in z.
     PlaceSite find(PlaceKind kind) {
@@ -228,6 +225,38 @@ TEST_F(StructuresTest, SectionsAgreeInAnyOrder) {
         EXPECT_EQ(forward[i].chunk, backward[i].chunk);
         EXPECT_EQ(forward[i].non_air, backward[i].non_air);
     }
+}
+
+// Sections at the far ends of the 32-bit coordinates build without overflow and keep their count.
+TEST_F(StructuresTest, FarSectionsStayConsistent) {
+    constexpr int32_t kMax = 134217727, kMin = -134217728;  // the outermost section indices
+    for (ChunkPos p : {ChunkPos{0, 3, kMax}, ChunkPos{0, 3, kMin}, ChunkPos{kMax, 3, kMax}, ChunkPos{kMin, 2, kMin},
+                       ChunkPos{-1906, 2, 7}, ChunkPos{1906, 2, 7}}) {
+        const DecodedChunk s = testing::terrain_with_places(gen, p);
+        EXPECT_EQ(s.non_air, count_non_air(s.chunk));
+    }
+    EXPECT_FALSE(nearest_place(gen, 2147483647, 2147483647, 8));
+    EXPECT_FALSE(nearest_village(gen, -2147483647 - 1, -2147483647 - 1, 4000));
+}
+
+// Through the whole section generation: the chest stands where the search says, for each kind.
+TEST_F(StructuresTest, GeneratedSectionsHoldTheChestWhereTheSearchSays) {
+    SectionMap generated{[this](ChunkPos p) { return generate_chunk(gen, p); }};
+    int seen[3] = {};
+    for (int32_t z = -8000; z <= 8000; z += 1600) {
+        for (int32_t x = -8000; x <= 8000; x += 1600) {
+            const auto s = nearest_place(gen, x, z, 8);
+            ASSERT_TRUE(s);
+            // A village may be built over a structure; those are not this test's business.
+            if (!villages_in_area(gen, s->x - 8, s->z - 8, s->x + 8, s->z + 8).empty()) continue;
+            ++seen[int(s->kind)];
+            BlockPos chest{s->x, s->y + 1, s->z - 1};
+            if (s->kind == PlaceKind::Camp) chest = {s->x + 5, s->y + 1, s->z};
+            if (s->kind == PlaceKind::Mine) chest = {s->x + 5, s->y - 24, s->z};
+            EXPECT_EQ(generated.at(chest.x, chest.y, chest.z), Block::LootChest) << int(s->kind) << " " << s->x << " " << s->z;
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_GT(seen[k], 0) << k;
 }
 
 }  // namespace

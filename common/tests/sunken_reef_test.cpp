@@ -22,6 +22,9 @@ TEST_F(ReefTest, WallSectionsAreSolidRockOverBedrock) {
     const DecodedChunk& top = map.section({-1907, 3, 0});
     EXPECT_EQ(top.non_air, 4096);  // the wall reaches y 63
     for (Block b : top.chunk.blocks) ASSERT_EQ(b, Block::SeaRock);
+    // The wall goes on to the end of the coordinates.
+    for (ChunkPos p : {ChunkPos{-134217728, 2, -134217728}, ChunkPos{-134217728, 1, 134217727}})
+        EXPECT_EQ(map.section(p).non_air, 4096);
 }
 
 TEST_F(ReefTest, OnlyLayersZeroToThreeHoldAnything) {

@@ -1,5 +1,7 @@
 // Test helper: generated sections read back by world position, each section built once.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 
@@ -49,6 +51,15 @@ inline DecodedChunk terrain_with_places(const WorldGen& gen, ChunkPos pos, bool 
     place_structures(gen, x0, y0, z0, out.chunk, out.non_air);
     if (villages) place_villages(gen, x0, y0, z0, out.chunk, out.non_air);
     return out;
+}
+
+// The same, for a SectionMap, checking every section's count against its blocks.
+inline SectionMap::Generate counted_terrain_with_places(const WorldGen& gen, bool villages) {
+    return [&gen, villages](ChunkPos p) {
+        DecodedChunk s = terrain_with_places(gen, p, villages);
+        EXPECT_EQ(s.non_air, count_non_air(s.chunk)) << p.x << " " << p.y << " " << p.z;
+        return s;
+    };
 }
 
 }  // namespace quervel::testing

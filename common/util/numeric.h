@@ -96,6 +96,22 @@ std::optional<T> parse_number(std::string_view text) {
     return value;
 }
 
+// A float of the text files: none when the token is not a number; a number that is not finite
+// (an infinity, NaN, or beyond the float range either way) reads as `fallback`.
+inline std::optional<float> parse_float_or(std::string_view text, float fallback) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    float value = 0.0f;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ptr != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return fallback;
+    if (ec != std::errc{}) return std::nullopt;
+    return std::isfinite(value) ? value : fallback;
+}
+
 // ASCII white space as the text formats tokenise it (CR included).
 constexpr bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';

@@ -1,0 +1,109 @@
+// Writes the fuzzers' seed corpora; run by hand after a protocol change:
+//   common_tests --gtest_also_run_disabled_tests --gtest_filter='FuzzCorpus.*'
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/chunk.h"
+#include "common/protocol/client_message.h"
+#include "common/protocol/server_message.h"
+
+namespace quervel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& dir, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << (dir / name);
+}
+
+void append_frame(const Bytes& body, Bytes& stream) {
+    const auto n = static_cast<uint32_t>(body.size());
+    stream.insert(stream.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
+    stream.insert(stream.end(), body.begin(), body.end());
+}
+
+template <typename Message, typename Encode>
+Bytes frames_of(const std::vector<Message>& messages, Encode encode) {
+    Bytes stream;
+    for (const auto& m : messages) {
+        Bytes body;
+        encode(m, body);
+        append_frame(body, stream);
+    }
+    return stream;
+}
+
+// Broken frames common to both directions: empty body, oversized length, cut body, a
+// tag past the set and a huge length or count (a text or a slot list) in a short body.
+void write_broken_frames(const fs::path& dir, uint8_t bad_tag, uint8_t counted_tag) {
+    write_file(dir, "empty_body", {0, 0, 0, 0});
+    write_file(dir, "too_large", {0x01, 0x00, 0x10, 0x00, 0x00});
+    write_file(dir, "cut_body", {0x08, 0, 0, 0, 0x04, 0x02});
+    write_file(dir, "bad_tag", {0x01, 0, 0, 0, bad_tag});
+    write_file(dir, "huge_count", {0x0B, 0, 0, 0, counted_tag, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00});
+}
+
+TEST(FuzzCorpus, DISABLED_Write) {
+    const fs::path root = fs::path(QUERVEL_SOURCE_DIR) / "fuzz" / "corpus";
+    namespace cm = client_msg;
+    namespace sm = server_msg;
+
+    const fs::path client = root / "client_frame";
+    write_file(client, "session", frames_of(std::vector<ClientMessage>{
+        cm::Hello{PROTOCOL_VERSION, "Joueur", "", "a1b2"}, cm::Move{1, 70, 2, 0.5f, -0.2f, false},
+        cm::BreakBlock{{-3, 64, 9}, 0}, cm::PlaceBlock{{-3, 65, 9}, 1}, cm::Chat{"/temps jour"},
+        cm::SetSlot{3, ItemStack{Block::FriedEgg, 5, 0, 0}}, cm::Craft{119, true}, cm::Shoot{2, 0, 1, 0, 1},
+        cm::Respawn{}, cm::EngraveRune{0, 4}}, encode_client_message));
+    write_file(client, "inventory", frames_of(std::vector<ClientMessage>{
+        cm::MoveSlot{0, 9, 64}, cm::QuickMove{9}, cm::DropItem{1, 1, 0, 0, -1}, cm::Attack{300, 2}, cm::Eat{4},
+        cm::UseBlock{{0, 0, 0}, 0}, cm::FeedMob{5, 1}, cm::CloseContainer{}, cm::ContainerMoveSlot{36, 0, 1},
+        cm::ContainerQuickMove{40}}, encode_client_message));
+    write_file(client, "bad_utf8", {0x04, 0, 0, 0, 0x04, 0x02, 0xC0, 0xAF});
+    write_file(client, "bad_bool", {0x03, 0, 0, 0, 0x0C, 0x77, 0x02});
+    write_broken_frames(client, 0x14, 0x04);
+
+    const fs::path server = root / "server_frame";
+    Chunk ground;
+    for (int i = 0; i < 16 * 16 * 4; ++i) ground.blocks[static_cast<size_t>(i)] = i % 7 ? Block::Stone : Block::Dirt;
+    write_file(server, "join", frames_of(std::vector<ServerMessage>{
+        sm::Welcome{1, 0.5f, 70, 0.5f, GameMode::Survival, 0.3f, 8, "Bienvenue"}, sm::Inventory{std::vector<Slot>(36)},
+        sm::SetHealth{20}, sm::SetLevel{3, 120}, sm::SetQuest{2}, sm::SetWeather{1}, sm::SetTime{0.5f},
+        sm::ChunkData{{0, 4, 0}, encode_chunk(ground)}, sm::PlayerJoined{2, "Zoé", 1, 2, 3},
+        sm::Chat{"", "Zoé a rejoint la partie"}}, encode_server_message));
+    write_file(server, "world", frames_of(std::vector<ServerMessage>{
+        sm::BlockChange{{1, 2, 3}, Block::FriedEgg}, sm::ItemSpawned{4, Block::IronIngot, 3, 1, 2, 3},
+        sm::ItemMoved{4, 1, 1.5f, 3}, sm::ItemRemoved{4, 1u}, sm::MobSpawned{9, MobKind::Watcher, 0, 80, 0, 1},
+        sm::MobMoved{9, 0, 81, 0, 1.2f}, sm::MobHurt{9}, sm::BossStatus{MobKind::Watcher, 100, 200},
+        sm::EffectAt{0, 80, 0}, sm::MobRemoved{9, true}, sm::Projectile{3, 0, 70, 0, 10, 2, 0, true, false},
+        sm::ProjectileRemoved{3}, sm::Knockback{0.4f, 0.3f, 0}, sm::Died{"Joueur est mort"},
+        sm::ContainerContents{{5, 64, 5}, 1, std::vector<Slot>(3), 0.5f, 0.25f}, sm::ContainerClosed{},
+        sm::PlayerMoved{2, 1, 2, 3, 0, 0}, sm::PlayerLeft{2}, sm::SetPosition{0, 100, 0},
+        sm::SetGameMode{GameMode::Creative}, sm::Disconnect{"Serveur complet"}}, encode_server_message));
+    write_file(server, "bad_block", {0x06, 0, 0, 0, 0x03, 0x00, 0x00, 0x00, 0x9E, 0x01});
+    write_file(server, "bad_option", {0x04, 0, 0, 0, 0x0E, 0x01, 0x02, 0x05});
+    write_broken_frames(server, 0x1F, 0x0B);
+
+    const fs::path blobs = root / "chunk_blob";
+    Chunk mixed;
+    for (size_t i = 0; i < mixed.blocks.size(); ++i) mixed.blocks[i] = static_cast<Block>((i * 37) % kBlockKinds);
+    write_file(blobs, "air", encode_chunk(Chunk{}));
+    write_file(blobs, "ground", encode_chunk(ground));
+    write_file(blobs, "mixed", encode_chunk(mixed));
+    Bytes cut = encode_chunk(ground);
+    cut.resize(cut.size() / 2);
+    write_file(blobs, "cut", cut);
+    Bytes wrong_length = encode_chunk(ground);
+    wrong_length[1] = 0x20;
+    write_file(blobs, "wrong_length", wrong_length);
+    write_file(blobs, "short", {0x00, 0x10});
+}
+
+}  // namespace
+}  // namespace quervel
