@@ -1,0 +1,151 @@
+// Everything the running server game consists of, owned by the "server" thread.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/chunk.h"
+#include "common/item_stack.h"
+#include "common/mob_kind.h"
+#include "common/util/channel.h"
+#include "server/config.h"
+#include "server/containers.h"
+#include "common/protocol/server_message.h"
+#include "server/world_store.h"
+
+namespace quervel {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+inline constexpr uint64_t kRngStart = 0x9E3779B97F4A7C15ull;
+inline constexpr float kDefaultTimeOfDay = 0.3f;
+inline constexpr float kWeatherSpell = 240.0f;
+
+struct Vec3f {
+    float x = 0, y = 0, z = 0;
+    friend constexpr bool operator==(const Vec3f&, const Vec3f&) = default;
+};
+
+// The sending end of a client's outgoing channel, owned by its player: dropping it closes the
+// channel, so the writer sends what is queued and ends the connection.
+class ClientSender {
+public:
+    ClientSender() = default;
+    ClientSender(ChannelPtr<ServerMessage> channel) : channel_(std::move(channel)) {}  // implicit: a join hands its reply channel over
+    ClientSender(ClientSender&&) noexcept = default;
+    ClientSender& operator=(ClientSender&& other) noexcept {
+        if (this != &other) {
+            close();
+            channel_ = std::move(other.channel_);
+        }
+        return *this;
+    }
+    ClientSender(const ClientSender&) = delete;
+    ClientSender& operator=(const ClientSender&) = delete;
+    ~ClientSender() { close(); }
+
+    Channel<ServerMessage>* operator->() const { return channel_.get(); }
+    explicit operator bool() const { return channel_ != nullptr; }
+    // False when the client has gone (or there is none); the message is then dropped.
+    bool send(ServerMessage message) const { return channel_ && channel_->send(std::move(message)); }
+
+private:
+    void close() {
+        if (channel_) channel_->close();
+    }
+    ChannelPtr<ServerMessage> channel_;
+};
+
+// One joined client; the value of `ServerState::players`, keyed by its id.
+struct Player {
+    uint32_t id = 0;
+    ClientSender sender;
+    std::string name;
+    Vec3f pos;
+    float yaw = 0, pitch = 0;
+    float fall_start_y = 0;
+    Inventory inventory{};
+    GameMode mode = GameMode::Survival;
+    bool admin = false;
+    bool dead = false;
+    uint8_t health = 20;  // half-hearts
+    uint8_t level = 0;
+    uint32_t xp = 0;
+    uint64_t quest = 0;
+    std::vector<std::string> quest_progress;
+    std::optional<BlockPos> bed;
+    std::optional<BlockPos> realm_return;
+    std::optional<BlockPos> open_container;
+    std::optional<ChunkPos> stream_centre;
+    std::vector<ChunkPos> pending_sections;  // nearest last
+    std::unordered_set<ChunkPos, ChunkPosHash> sent_sections;
+    Instant last_move{};
+    Instant last_hurt{};
+    Instant last_regen{};
+    Instant last_attack{};
+    Instant last_shot{};
+    std::optional<Instant> bed_time;
+};
+
+// Minimal entity records: only what the world state, joins and saving read so far;
+// the creature, item and projectile modules extend them.
+struct Mob {
+    uint32_t id = 0;
+    MobKind kind = MobKind::Pig;
+    Vec3f pos;
+    float yaw = 0;
+};
+
+struct ItemEntity {
+    uint32_t id = 0;
+    Block item = Block::Air;
+    uint8_t count = 0;
+    Vec3f pos;
+};
+
+struct ProjectileEntity {
+    uint32_t id = 0;
+    Vec3f pos;
+};
+
+struct VillageRecord {
+    std::vector<uint32_t> villagers;
+    Instant spawned_at{};
+};
+
+struct ServerState {
+    ServerConfig config;
+    WorldStore world;
+    std::unordered_map<uint32_t, Player> players;
+    std::unordered_map<uint32_t, ItemEntity> items;
+    std::unordered_map<uint32_t, Mob> mobs;
+    std::unordered_map<BlockPos, VillageRecord, BlockPosHash> villages;
+    std::unordered_map<BlockPos, Container, BlockPosHash> containers;
+    std::unordered_set<BlockPos, BlockPosHash> crops;
+    std::unordered_map<uint32_t, ProjectileEntity> projectiles;
+    uint64_t rng = kRngStart;
+    float time_of_day = kDefaultTimeOfDay;
+    uint32_t next_item_id = 1;
+    uint32_t next_mob_id = 1;
+    float second_timer = 0.0f;
+    float furnace_timer = 0.0f;
+    float boss_status_timer = 0.0f;
+    uint32_t next_projectile_id = 1;
+    float weather_timer = kWeatherSpell;
+    uint8_t weather = 0;  // 0 clear, 1 rain, 2 storm
+};
+
+// A fresh state as the server starts it: the given config and world, everything else initial.
+ServerState server_state_new(ServerConfig config, WorldStore world);
+
+// One xorshift64 step of `state.rng`; (x >> 40) * 2^-24, in [0, 1).
+float next_random(ServerState& state);
+
+// Hands out the counter's value and advances it; 0 is never given, even after a wrap.
+uint32_t take_id(uint32_t& counter);
+
+}  // namespace quervel

@@ -1,0 +1,312 @@
+// The world folder: opening it and building the state, saving it, and the player files.
+#include "server/world_folder.h"
+
+#include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "common/inventory.h"
+#include "common/util/numeric.h"
+#include "common/util/words.h"
+#include "server/console.h"
+
+#if __has_include("server/tick.h")
+#include "server/tick.h"
+#define QUERVEL_HAVE_TICK_LOOP 1
+#endif
+
+namespace quervel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSeedPrefix = "seed=";
+
+// Calls `f` with each line, a carriage return before the line feed removed.
+template <typename F>
+void for_each_line(std::string_view text, F&& f) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        f(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::optional<uint64_t> parse_level_seed(std::string_view text) {
+    text = trim_ascii(text);
+    if (!text.starts_with(kSeedPrefix)) return std::nullopt;
+    return parse_number<uint64_t>(text.substr(kSeedPrefix.size()));
+}
+
+uint64_t clock_seed() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return ns > 0 ? static_cast<uint64_t>(ns) : 1;
+}
+
+// Whether the folder already holds a world that a new seed would spoil; an unreadable
+// folder counts as holding one.
+bool holds_world(const fs::path& dir) {
+    for (const char* sub : {"chunks", "players"}) {
+        std::error_code ec;
+        fs::directory_iterator it(dir / sub, ec);
+        if (ec) {
+            if (ec != std::errc::no_such_file_or_directory) return true;
+            continue;
+        }
+        if (it != fs::directory_iterator{}) return true;
+    }
+    return false;
+}
+
+std::expected<uint64_t, std::string> choose_seed(const fs::path& dir, uint64_t configured) {
+    const fs::path level = dir / "level.txt";
+    if (auto text = read_text_file(level)) {
+        if (auto seed = parse_level_seed(*text)) return *seed;
+    }
+    std::error_code ec;
+    const bool present = fs::exists(level, ec) || ec;
+    if (present && holds_world(dir)) {
+        return std::unexpected(fmt::format(
+            "[serveur] ERREUR : {} ne contient pas de graine valide alors que le monde existe déjà ; "
+            "fichier conservé, monde non ouvert",
+            level.string()));
+    }
+    const uint64_t seed = configured != 0 ? configured : clock_seed();
+    write_file_or_report(level, fmt::format("{}{}\n", kSeedPrefix, seed));
+    return seed;
+}
+
+float read_time_of_day(const fs::path& dir) {
+    if (auto text = read_text_file(dir / "time.txt")) {
+        if (auto t = parse_number<float>(trim_ascii(*text))) return *t;
+    }
+    return kDefaultTimeOfDay;
+}
+
+void read_containers(const fs::path& dir, ServerState& state) {
+    const auto text = read_text_file(dir / "containers.txt");
+    if (!text) return;
+    for_each_line(*text, [&](std::string_view line) {
+        if (auto placed = container_from_text(line))
+            state.containers.insert_or_assign(placed->pos, std::move(placed->container));
+    });
+}
+
+void read_crops(const fs::path& dir, ServerState& state) {
+    const auto text = read_text_file(dir / "crops.txt");
+    if (!text) return;
+    for_each_line(*text, [&](std::string_view line) {
+        if (auto pos = parse_xyz_line(line)) state.crops.insert(*pos);
+    });
+}
+
+enum class FloatPiece { NotANumber, Finite, NonFinite };
+
+// A piece read as a 32-bit float (one optional '+'); infinities, NaN and out-of-range values
+// are numbers, but not finite ones.
+FloatPiece parse_float_piece(std::string_view piece, float& value) {
+    if (!piece.empty() && piece.front() == '+') {
+        piece.remove_prefix(1);
+        if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) return FloatPiece::NotANumber;
+    }
+    if (piece.empty()) return FloatPiece::NotANumber;
+    const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (ptr != piece.data() + piece.size()) return FloatPiece::NotANumber;
+    if (ec == std::errc::result_out_of_range) return FloatPiece::NonFinite;
+    if (ec != std::errc{}) return FloatPiece::NotANumber;
+    return std::isfinite(value) ? FloatPiece::Finite : FloatPiece::NonFinite;
+}
+
+void save_containers(const ServerState& state) {
+    std::string text;
+    for (const auto& [pos, container] : state.containers) {
+        text += container_to_text(pos.x, pos.y, pos.z, container);
+        text += '\n';
+    }
+    if (auto done = write_file_atomically(state.world.dir / "containers.txt", text); !done)
+        console_err(fmt::format("[serveur] ERREUR : coffres et fours non sauvegardés : {}", done.error()));
+}
+
+void save_crops(const ServerState& state) {
+    std::string text;
+    for (const BlockPos& p : state.crops) text += fmt::format("{} {} {}\n", p.x, p.y, p.z);
+    write_file_or_report(state.world.dir / "crops.txt", std::move(text));
+}
+
+void save_sections(WorldStore& world) {
+    const auto taken = std::exchange(world.dirty, {});
+    if (taken.empty()) return;
+    // A "chunks" folder removed while the server ran comes back, so the retry can succeed; a
+    // removed world folder does not (that would bring back a world without its seed).
+    std::error_code ignored;
+    fs::create_directory(world.dir / "chunks", ignored);
+    size_t failures = 0;
+    for (const ChunkPos& pos : taken) {
+        const auto it = world.chunks.find(pos);
+        if (it == world.chunks.end()) continue;
+        const std::vector<uint8_t> blob = encode_chunk(it->second->chunk);
+        if (auto done = write_file_atomically(chunk_file_path(world.dir, pos), blob); !done) {
+            if (failures == 0) {
+                console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x,
+                                        pos.y, pos.z, done.error()));
+            }
+            ++failures;
+            world.dirty.insert(pos);
+        }
+    }
+    if (failures > 0) {
+        console_err(fmt::format(
+            "[serveur] ERREUR : {} chunk(s) NON sauvegardé(s), vérifiez les droits et l'espace disque de {}",
+            failures, world.dir.string()));
+    }
+    if (taken.size() > failures) console_out(fmt::format("[serveur] {} chunk(s) sauvegardé(s)", taken.size() - failures));
+}
+
+#ifndef QUERVEL_HAVE_TICK_LOOP
+// Until the tick loop is merged: wait for the stop, dropping events, then the final save.
+void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
+    while (!stop->load()) {
+        while (receiver->try_receive()) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    save_world(state);
+    console_out("[serveur] arrêt");
+}
+#endif
+
+}  // namespace
+
+std::expected<ServerState, std::string> open_world(ServerConfig config) {
+    const fs::path dir = config.world;
+    std::error_code ignored;
+    fs::create_directories(dir / "chunks", ignored);
+    fs::create_directories(dir / "players", ignored);
+
+    const auto seed = choose_seed(dir, config.seed);
+    if (!seed) return std::unexpected(seed.error());
+    WorldStore world = world_store_new(dir, *seed);
+    console_out(fmt::format("[serveur] monde « {} », graine {}, mode {}, distance {}", dir.string(), *seed,
+                            config.mode == GameMode::Creative ? "Creative" : "Survival", config.view_distance));
+
+    ServerState state = server_state_new(std::move(config), std::move(world));
+    state.time_of_day = read_time_of_day(dir);
+    read_containers(dir, state);
+    read_crops(dir, state);
+    return state;
+}
+
+void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
+    try {
+        auto state = open_world(std::move(config));
+        if (!state) {
+            console_err(state.error());
+            return;
+        }
+        run_tick_loop(*state, std::move(receiver), std::move(stop));
+    } catch (const std::exception& e) {
+        console_err(fmt::format("[serveur] ERREUR : {}", e.what()));
+    }
+}
+
+void save_world(ServerState& state) {
+    const fs::path& dir = state.world.dir;
+    for (const auto& [id, p] : state.players) {
+        save_player_position(dir, p.name, p.pos);
+        save_player_inventory(dir, p.name, p.inventory);
+        save_player_quest(dir, p.name, p.quest, p.quest_progress);
+        save_player_level(dir, p.name, p.level, p.xp);
+    }
+    write_file_or_report(dir / "time.txt", float_text(state.time_of_day) + "\n");
+    save_containers(state);
+    save_crops(state);
+    save_sections(state.world);
+}
+
+void write_file_or_report(fs::path path, std::string text) {
+    if (auto done = write_file_atomically(path, text); !done)
+        console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+}
+
+std::string lower_case_name(std::string_view name) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+fs::path player_file_path(const fs::path& dir, std::string_view name, std::string_view extension) {
+    std::string file = lower_case_name(name);
+    file += extension;
+    return dir / "players" / file;
+}
+
+fs::path player_pos_path(const fs::path& dir, std::string_view name) { return player_file_path(dir, name, ".txt"); }
+
+void save_player_position(const fs::path& dir, std::string_view name, Vec3f pos) {
+    write_file_or_report(player_pos_path(dir, name),
+                         fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
+}
+
+void save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
+    write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
+}
+
+void save_player_quest(const fs::path& dir, std::string_view name, uint64_t quest,
+                       std::span<const std::string> progress) {
+    std::string text = fmt::format("{}\n", quest);
+    for (size_t i = 0; i < progress.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += progress[i];
+    }
+    write_file_or_report(player_file_path(dir, name, ".quest"), std::move(text));
+}
+
+void save_player_level(const fs::path& dir, std::string_view name, uint8_t level, uint32_t xp) {
+    write_file_or_report(player_file_path(dir, name, ".level"), fmt::format("{} {}\n", level, xp));
+}
+
+std::optional<Vec3f> parse_position_text(std::string_view text) {
+    float v[3]{};
+    int found = 0;
+    bool finite = true;
+    for (std::string_view piece : ascii_words(text)) {
+        float value = 0;
+        const FloatPiece kind = parse_float_piece(piece, value);
+        if (kind == FloatPiece::NotANumber) continue;
+        if (kind == FloatPiece::NonFinite) finite = false;
+        if (found < 3) v[found] = value;
+        ++found;
+    }
+    if (found != 3 || !finite) return std::nullopt;
+    return Vec3f{v[0], v[1], v[2]};
+}
+
+std::optional<BlockPos> parse_xyz_line(std::string_view text) {
+    int32_t v[3]{};
+    int found = 0;
+    for (std::string_view piece : ascii_words(text)) {
+        const auto n = parse_number<int32_t>(piece);
+        if (!n) continue;
+        if (found < 3) v[found] = *n;
+        ++found;
+    }
+    if (found != 3) return std::nullopt;
+    return BlockPos{v[0], v[1], v[2]};
+}
+
+}  // namespace quervel

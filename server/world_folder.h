@@ -1,0 +1,57 @@
+// The world folder on disk: opening it, saving it, and the player files.
+#pragma once
+#include <atomic>
+#include <expected>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/chunk.h"
+#include "common/item_stack.h"
+#include "common/util/channel.h"
+#include "server/config.h"
+#include "server/file_io.h"
+#include "server/events.h"
+#include "server/state.h"
+
+namespace quervel {
+
+// Body of the "server" thread: opens the folder, builds the state, runs the tick loop.
+void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
+
+// What opening the folder reads, before the tick loop starts; an error text when the
+// folder must not be opened (its seed is unreadable while it holds a world).
+std::expected<ServerState, std::string> open_world(ServerConfig config);
+
+// Writes players, time, containers, crops and dirty sections; failures are reported and retried next time.
+void save_world(ServerState& state);
+
+// Writes through "<path>.tmp" and a rename; a failure is reported on standard error.
+void write_file_or_report(std::filesystem::path path, std::string text);
+
+// The full Unicode lower-case mapping of a name: the key of its player files.
+std::string lower_case_name(std::string_view name);
+
+// "players/<lower-cased name><extension>" under the world folder.
+std::filesystem::path player_file_path(const std::filesystem::path& dir, std::string_view name,
+                                       std::string_view extension);
+std::filesystem::path player_pos_path(const std::filesystem::path& dir, std::string_view name);
+
+void save_player_position(const std::filesystem::path& dir, std::string_view name, Vec3f pos);
+void save_player_inventory(const std::filesystem::path& dir, std::string_view name, std::span<const Slot> inventory);
+void save_player_quest(const std::filesystem::path& dir, std::string_view name, uint64_t quest,
+                       std::span<const std::string> progress);
+void save_player_level(const std::filesystem::path& dir, std::string_view name, uint8_t level, uint32_t xp);
+
+// A position file: exactly three finite floats among the white-space separated pieces.
+std::optional<Vec3f> parse_position_text(std::string_view text);
+
+// Exactly three signed 32-bit integers among the white-space separated pieces.
+std::optional<BlockPos> parse_xyz_line(std::string_view text);
+
+}  // namespace quervel

@@ -1,0 +1,52 @@
+// The sections in memory, the blob cache, the dirty set and parallel loading of sections.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/chunk.h"
+#include "common/worldgen/noise.h"
+
+namespace quervel {
+
+// A section in memory with its count of cells that are not Air.
+using StoredChunk = DecodedChunk;
+
+struct WorldStore {
+    std::filesystem::path dir;
+    std::unordered_map<ChunkPos, std::unique_ptr<StoredChunk>, ChunkPosHash> chunks;
+    std::unordered_map<ChunkPos, std::vector<uint8_t>, ChunkPosHash> blobs;
+    std::unordered_set<ChunkPos, ChunkPosHash> dirty;
+    WorldGen generator;
+};
+
+WorldStore world_store_new(std::filesystem::path dir, uint64_t seed);
+
+// "chunks/{x}_{y}_{z}.lz4" under the world folder.
+std::filesystem::path chunk_file_path(const std::filesystem::path& dir, ChunkPos pos);
+
+// Air outside layers -3..8, 255 for a section not in memory (nothing is loaded), else the byte.
+uint8_t world_block_at(const WorldStore& store, BlockPos pos);
+
+// Like world_block_at, but a missing section is loaded or generated first.
+Block get_or_load_chunk(WorldStore& store, BlockPos pos);
+
+// The section from its file, or generated when the file is missing or does not decode.
+StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const WorldGen& gen, ChunkPos pos);
+
+// Loads or generates every listed section side by side on the worker pool, then inserts
+// them in list order. Positions outside layers -3..8 are skipped.
+void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions);
+
+// The cached blob of a section in memory, encoded on first use.
+const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos);
+
+// Drops the sections farther than view distance + 4 (in x or z) from every player,
+// except dirty ones, and the blobs of sections no longer in memory.
+void unload_far_sections(WorldStore& store, std::span<const ChunkPos> player_sections, uint32_t view_distance);
+
+}  // namespace quervel
