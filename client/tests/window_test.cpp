@@ -27,15 +27,12 @@ TEST(Window, PresentShowsTheRenderedBytesUpright) {
                                             std::vector<Tile>(166));
     // Mid grey over the top half only.
     const float hw = static_cast<float>(w), hh = static_cast<float>(h) / 2;
-    std::vector<UiVertex> quad;
-    for (const auto& p : {std::pair{0.0f, 0.0f}, {hw, 0.0f}, {hw, hh}, {0.0f, hh}})
-        quad.push_back({{p.first, p.second}, {0, 0}, -1, {0.5f, 0.5f, 0.5f, 1}});
-    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
+    UiBatch batch;
+    push_flat_rect(batch, 0, 0, hw, hh, {0.5f, 0.5f, 0.5f, 1});
     FrameInputs in;
     in.camera = {0, 80, 0};
     in.time_of_day = 0.0f;
-    in.ui_vertices = quad;
-    in.ui_indices = indices;
+    in.ui_batch = &batch;
     ASSERT_TRUE(render_frame(r, gpu->surface.current_view(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), in));
     gpu->surface.present();
 
