@@ -144,6 +144,9 @@ std::expected<WindowGpu, std::string> open_window_gpu(const WindowOptions& optio
 
 std::expected<void, std::string> Surface::configure(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return std::unexpected(fmt::format("surface de taille nulle ({} × {})", width, height));
+    const uint32_t max = device_.max_texture_dimension_2d();
+    if (width > max || height > max)
+        return std::unexpected(fmt::format("surface de {} × {} au-delà de {} pixels de côté", width, height, max));
     if (texture_ && texture_.width() == width && texture_.height() == height) return {};
     texture_ = device_.create_texture({.label = "surface",
                                        .width = width,
