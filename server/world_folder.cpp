@@ -9,18 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "common/util/words.h"
 #include "server/console.h"
-
-#if __has_include("server/tick.h")
 #include "server/tick.h"
-#define QUERVEL_HAVE_TICK_LOOP 1
-#endif
+
 
 namespace quervel {
 
@@ -149,9 +145,10 @@ void save_crops(const ServerState& state) {
 void save_sections(WorldStore& world) {
     const auto taken = std::exchange(world.dirty, {});
     if (taken.empty()) return;
-    // The folder may have been removed while the server ran; the retry should then succeed.
+    // A "chunks" folder removed while the server ran comes back, so the retry can succeed; a
+    // removed world folder does not (that would bring back a world without its seed).
     std::error_code ignored;
-    fs::create_directories(world.dir / "chunks", ignored);
+    fs::create_directory(world.dir / "chunks", ignored);
     size_t failures = 0;
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
@@ -173,19 +170,6 @@ void save_sections(WorldStore& world) {
     }
     if (taken.size() > failures) console_out(fmt::format("[serveur] {} chunk(s) sauvegardé(s)", taken.size() - failures));
 }
-
-#ifndef QUERVEL_HAVE_TICK_LOOP
-// Until the tick loop is merged: wait for the stop, dropping events, then the final save.
-void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
-    while (!stop->load()) {
-        while (receiver->try_receive()) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    save_world(state);
-    console_out("[serveur] arrêt");
-}
-#endif
 
 }  // namespace
 

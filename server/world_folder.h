@@ -16,7 +16,7 @@
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "server/file_io.h"
-#include "server/server_event.h"
+#include "server/events.h"
 #include "server/state.h"
 
 namespace quervel {

@@ -2,6 +2,7 @@
 #include "client/mesh/mesher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,29 @@ constexpr uint8_t kAir = to_byte(Block::Air);
 constexpr uint8_t kWater = to_byte(Block::Water);
 constexpr uint8_t kGlass = to_byte(Block::Glass);
 constexpr uint8_t kStainedGlass = to_byte(Block::StainedGlass);
+
+struct Emitter {
+    Block kind;
+    uint8_t level;
+};
+constexpr Emitter kEmitters[] = {
+    {Block::Lantern, 15}, {Block::LampOn, 15}, {Block::Torch, 14}, {Block::LightCrystal, 12}, {Block::Coral, 11},
+    {Block::GlowCap, 10}, {Block::Menhir, 8},  {Block::Altar, 8},  {Block::TideStone, 8},     {Block::Conch, 8},
+};
+
+// Whether a section holds a light source: 32 bytes at a time, since most sections hold none.
+__attribute__((target_clones("avx2", "default"))) bool holds_emitter(const uint8_t* bytes) {
+    typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+    Bytes32 found{};
+    for (int c = 0; c < kChunkVolume; c += 32) {
+        Bytes32 v;
+        std::memcpy(&v, bytes + c, 32);
+        for (const Emitter& e : kEmitters) found |= reinterpret_cast<Bytes32>(v == to_byte(e.kind));
+    }
+    uint64_t words[4];
+    std::memcpy(words, &found, 32);
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
 
 enum class Draw : uint8_t { Nothing, Torch, Cross, DoorOpen, Cube };
 
@@ -113,14 +137,15 @@ void fill_padded(const MeshJob& job, uint8_t* blocks) {
             row[kPad - 1] = east ? section_byte(*east, 0, ay.local, az.local) : kAir;
         }
     }
-    for (int c = 0; c < kPadCells; ++c)
-        if (blocks[c] >= kBlockKinds) blocks[c] = kAir;
+    for (int c = 0; c < kPadCells; ++c) blocks[c] = blocks[c] < kBlockKinds ? blocks[c] : kAir;
     // Nothing exists above the top row of the world.
     if (job.pos.y == kMaxChunkY) std::memset(blocks + pad_index(0, kPad - 1, 0), kAir, kLayer);
 }
 
-void compute_sky(const MeshJob& job, const uint8_t* blocks, const float* trans, const bool* opaque, float* sky) {
+void compute_sky(const MeshJob& job, const uint8_t* blocks, const float* trans, const uint8_t* opaque_cell, float* sky) {
+    // The light that enters each padded column at its top.
     const bool top_row = job.pos.y == kMaxChunkY;
+    float entering[kLayer];
     for (int k = 0; k < kPad; ++k) {
         const AxisCell az = axis_cell(k);
         for (int i = 0; i < kPad; ++i) {
@@ -136,45 +161,69 @@ void compute_sky(const MeshJob& job, const uint8_t* blocks, const float* trans, 
                 if (s && s->non_air != 0)
                     for (int y = 15; y >= 1 && a > 0.0f; --y) a *= trans[section_byte(*s, ax.local, y, az.local)];
             }
-            for (int j = kPad - 1; j >= 0; --j) {
-                const int c = pad_index(i, j, k);
-                sky[c] = a;
-                a *= trans[blocks[c]];
-            }
+            entering[k * kPad + i] = a;
         }
     }
-    // Spread sideways and upward into overhangs; a cell already at 1 cannot grow, so it is skipped.
-    for (int pass = 0; pass < 4; ++pass) {
-        for (int j = 0; j < kPad; ++j)
-            for (int k = 0; k < kPad; ++k)
-                for (int i = 0; i < kPad; ++i) {
-                    const int c = pad_index(i, j, k);
-                    if (opaque[blocks[c]] || sky[c] >= 1.0f) continue;
-                    float m = sky[c];
-                    if (i > 0) m = std::max(m, sky[c - 1] - 0.16f);
-                    if (i < kPad - 1) m = std::max(m, sky[c + 1] - 0.16f);
-                    if (k > 0) m = std::max(m, sky[c - kRow] - 0.16f);
-                    if (k < kPad - 1) m = std::max(m, sky[c + kRow] - 0.16f);
-                    if (j > 0) m = std::max(m, sky[c - kLayer] - 0.16f);
-                    if (j < kPad - 1) m = std::max(m, sky[c + kLayer] - 0.16f);
-                    sky[c] = m;
-                }
+    // Down through the padded grid, one layer at a time.
+    for (int j = kPad - 1; j >= 0; --j) {
+        float* layer = sky + j * kLayer;
+        const uint8_t* row = blocks + j * kLayer;
+        for (int c = 0; c < kLayer; ++c) {
+            layer[c] = entering[c];
+            entering[c] *= trans[row[c]];
+        }
     }
+    // Spread sideways and into overhangs: four in-place passes in j, k, i order over the open cells.
+    // A row whose open cells are all at 1 cannot change (a spread value is at most 0.84), so it is
+    // skipped. Within a row, everything but the cell at i - 1 is read before the row is written, so
+    // that part is gathered for the whole row first and the i - 1 chain follows.
+    bool dim_row[kLayer];
+    bool any_dim = false;
+    for (int r = 0; r < kLayer; ++r) {
+        const float* row = sky + r * kRow;
+        const uint8_t* shut = opaque_cell + r * kRow;
+        bool dim = false;
+        for (int i = 0; i < kPad; ++i) dim |= !shut[i] && row[i] < 1.0f;
+        dim_row[r] = dim;
+        any_dim |= dim;
+    }
+    if (!any_dim) return;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int j = 0; j < kPad; ++j)
+            for (int k = 0; k < kPad; ++k) {
+                const int r = j * kPad + k;
+                if (!dim_row[r]) continue;
+                float* row = sky + r * kRow;
+                const uint8_t* shut = opaque_cell + r * kRow;
+                float t[kPad];
+                for (int i = 0; i < kPad; ++i) t[i] = row[i];
+                for (int i = 0; i + 1 < kPad; ++i) t[i] = std::max(t[i], row[i + 1] - 0.16f);
+                const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
+                                          j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
+                for (const float* nb : around)
+                    if (nb)
+                        for (int i = 0; i < kPad; ++i) t[i] = std::max(t[i], nb[i] - 0.16f);
+                if (!shut[0]) row[0] = t[0];
+                for (int i = 1; i < kPad; ++i)
+                    if (!shut[i]) row[i] = std::max(t[i], row[i - 1] - 0.16f);
+            }
 }
 
 // Flood fill of block light over the 27 sections; leaves `light` at zero when nothing emits nearby.
 void compute_block_light(const MeshJob& job, const bool* opaque, float* light) {
-    const auto& emission = light_emission_table();
+    const uint8_t* emission = light_emission_table().data();
     std::vector<uint8_t> grid;
     std::vector<uint32_t> queue;
     for (int s = 0; s < 27; ++s) {
         const SharedSection& sec = job.neighbours[s];
         if (!sec || sec->non_air == 0) continue;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
+        if (!holds_emitter(bytes)) continue;
+        if (grid.empty()) grid.assign(kEmitCells, 0);
         const int ox = 16 * (s % 3), oy = 16 * (s / 3 % 3), oz = 16 * (s / 9);
         for (int c = 0; c < kChunkVolume; ++c) {
-            const uint8_t e = emission[static_cast<uint8_t>(sec->chunk.blocks[c])];
+            const uint8_t e = emission[bytes[c]];
             if (e == 0) continue;
-            if (grid.empty()) grid.assign(kEmitCells, 0);
             const int g = emit_index(ox + c % 16, oy + c / 256, oz + c / 16 % 16);
             grid[g] = e;
             queue.push_back(static_cast<uint32_t>(g));
@@ -230,16 +279,62 @@ constexpr int kStride[3] = {1, kLayer, kRow};  // padded index step along x, y, 
 constexpr float kQuadUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 constexpr uint8_t kOcclusionByte[4] = {107, 158, 209, 255};  // trunc(255 x 0.42, 0.62, 0.82, 1.0)
 
-void add_quad(MeshData& m, const TerrainVertex (&v)[4], bool split_13, bool double_sided) {
-    const uint32_t b = static_cast<uint32_t>(m.vertices.size());
-    m.vertices.insert(m.vertices.end(), v, v + 4);
-    if (split_13) m.indices.insert(m.indices.end(), {b + 1, b + 2, b + 3, b + 1, b + 3, b});
-    else m.indices.insert(m.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-    if (double_sided) m.indices.insert(m.indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
+constexpr int face_step(const FaceDef& f) {
+    return f.normal[0] * kStride[0] + f.normal[1] * kStride[1] + f.normal[2] * kStride[2];
 }
+
+// Per face and vertex, the padded-index steps from N to side1, side2 and the corner.
+struct VertexSamples {
+    int side1, side2, corner;
+};
+constexpr std::array<std::array<VertexSamples, 4>, 6> kSamples = [] {
+    std::array<std::array<VertexSamples, 4>, 6> t{};
+    for (int f = 0; f < 6; ++f)
+        for (int v = 0; v < 4; ++v) {
+            const FaceDef& face = kFaces[f];
+            const int s1 = (face.corners[v][face.tangent1] ? 1 : -1) * kStride[face.tangent1];
+            const int s2 = (face.corners[v][face.tangent2] ? 1 : -1) * kStride[face.tangent2];
+            t[f][v] = {s1, s2, s1 + s2};
+        }
+    return t;
+}();
+
+// Occlusion level by opaque side1 (bit 0), side2 (bit 1) and corner (bit 2).
+constexpr int kOcclusionLevel[8] = {3, 2, 2, 0, 2, 1, 1, 0};
+
+// Writes quads into storage sized beforehand.
+struct QuadWriter {
+    TerrainVertex* vertex;
+    uint32_t* index;
+    uint32_t base = 0;
+
+    explicit QuadWriter(MeshData& m) : vertex(m.vertices.data()), index(m.indices.data()) {}
+    void add(const TerrainVertex (&v)[4], bool split_13, bool double_sided) {
+        std::memcpy(vertex, v, sizeof v);
+        vertex += 4;
+        const uint32_t b = base;
+        const uint32_t one_sided[2][6] = {{b, b + 1, b + 2, b, b + 2, b + 3}, {b + 1, b + 2, b + 3, b + 1, b + 3, b}};
+        std::memcpy(index, one_sided[split_13], sizeof one_sided[0]);
+        index += 6;
+        if (double_sided) {
+            const uint32_t back[6] = {b, b + 2, b + 1, b, b + 3, b + 2};
+            std::memcpy(index, back, sizeof back);
+            index += 6;
+        }
+        base += 4;
+    }
+};
 
 struct Corner {
     float x, y, z;
+};
+
+// The working grids of one call, indexed like the padded grid.
+struct Grids {
+    const uint8_t* blocks;
+    const uint8_t* opaque;  // 1 for an opaque cube
+    const float* sky;    // zero in opaque cells
+    const float* light;  // zero in opaque cells
 };
 
 struct CellContext {
@@ -248,8 +343,8 @@ struct CellContext {
     uint8_t block;
 };
 
-void mesh_torch(MeshData& m, const CellContext& cell, const float* sky, uint32_t tile) {
-    const uint32_t sky_b = light_byte(std::max(sky[cell.c], 0.5f));
+void mesh_torch(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t tile) {
+    const uint32_t sky_b = light_byte(std::max(g.sky[cell.c], 0.5f));
     for (int f : {0, 1, 2, 4, 5}) {
         const float v = f == 2 ? 0.5f : 1.0f;
         const float uv[4][2] = {{0.4375f, v}, {0.5625f, v}, {0.5625f, 0.375f}, {0.4375f, 0.375f}};
@@ -261,7 +356,7 @@ void mesh_torch(MeshData& m, const CellContext& cell, const float* sky, uint32_t
                     tile,
                     pack_light(sky_b, 255, static_cast<uint32_t>(f), kFlagEmissive, 0)};
         }
-        add_quad(m, q, false, false);
+        w.add(q, false, false);
     }
     static constexpr Corner kFlames[2][4] = {
         {{0.4375f, 0.625f, 0.5f}, {0.5625f, 0.625f, 0.5f}, {0.5625f, 0.8125f, 0.5f}, {0.4375f, 0.8125f, 0.5f}},
@@ -273,16 +368,16 @@ void mesh_torch(MeshData& m, const CellContext& cell, const float* sky, uint32_t
         TerrainVertex q[4];
         for (int n = 0; n < 4; ++n)
             q[n] = {{cell.X + flame[n].x, cell.Y + flame[n].y, cell.Z + flame[n].z}, {kFlameUv[n][0], kFlameUv[n][1]}, tile, flame_light};
-        add_quad(m, q, false, true);
+        w.add(q, false, true);
     }
 }
 
-void mesh_cross(MeshData& m, const CellContext& cell, const float* sky, const float* light, uint32_t tile, bool sway) {
+void mesh_cross(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t tile, bool sway) {
     static constexpr Corner kPlanes[2][4] = {
         {{0.15f, 0, 0.15f}, {0.85f, 0, 0.85f}, {0.85f, 1, 0.85f}, {0.15f, 1, 0.15f}},
         {{0.15f, 0, 0.85f}, {0.85f, 0, 0.15f}, {0.85f, 1, 0.15f}, {0.15f, 1, 0.85f}},
     };
-    const uint32_t sky_b = light_byte(sky[cell.c]), block_b = light_byte(light[cell.c]);
+    const uint32_t sky_b = light_byte(g.sky[cell.c]), block_b = light_byte(g.light[cell.c]);
     for (const auto& plane : kPlanes) {
         TerrainVertex q[4];
         for (int n = 0; n < 4; ++n) {
@@ -292,80 +387,82 @@ void mesh_cross(MeshData& m, const CellContext& cell, const float* sky, const fl
                     tile,
                     pack_light(sky_b, 255, 2, flags, block_b)};
         }
-        add_quad(m, q, false, true);
+        w.add(q, false, true);
     }
 }
 
-void mesh_open_door(MeshData& m, const CellContext& cell, const float* sky, const float* light, uint32_t tile) {
+void mesh_open_door(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t tile) {
     static constexpr Corner kPanel[4] = {{0.06f, 0, 0}, {0.06f, 0, 1}, {0.06f, 1, 1}, {0.06f, 1, 0}};
-    const uint32_t word = pack_light(light_byte(sky[cell.c]), 255, 0, 0, light_byte(light[cell.c]));
+    const uint32_t word = pack_light(light_byte(g.sky[cell.c]), 255, 0, 0, light_byte(g.light[cell.c]));
     TerrainVertex q[4];
     for (int n = 0; n < 4; ++n)
         q[n] = {{cell.X + kPanel[n].x, cell.Y + kPanel[n].y, cell.Z + kPanel[n].z}, {kQuadUv[n][0], kQuadUv[n][1]}, tile, word};
-    add_quad(m, q, false, true);
+    w.add(q, false, true);
 }
 
-void mesh_cube(MeshData& m, const CellContext& cell, const uint8_t* blocks, const float* sky, const float* light,
-               const KindTables& kinds) {
-    const uint8_t b = cell.block;
-    const bool* opaque = kinds.opaque.data();
-    const bool lowered_top = b == kWater && blocks[cell.c + kLayer] != kWater;
+// Bit f set when cube `b` at padded cell c shows face f.
+uint8_t visible_faces(const Grids& g, int c, uint8_t b) {
+    const uint8_t* o = g.opaque;
+    if (o[c + 1] & o[c - 1] & o[c + kLayer] & o[c - kLayer] & o[c + kRow] & o[c - kRow]) return 0;
+    uint8_t mask = 0;
     for (int f = 0; f < 6; ++f) {
-        const FaceDef& face = kFaces[f];
-        const int n = cell.c + face.normal[0] * kStride[0] + face.normal[1] * kStride[1] + face.normal[2] * kStride[2];
-        const uint8_t nb = blocks[n];
-        if (opaque[nb]) continue;
+        const int n = c + face_step(kFaces[f]);
+        const uint8_t nb = g.blocks[n];
+        if (o[n]) continue;
         if (b == kWater && nb == kWater) continue;
         if ((b == kGlass || b == kStainedGlass) && nb == b) continue;
+        mask |= static_cast<uint8_t>(1u << f);
+    }
+    return mask;
+}
 
+void mesh_cube(QuadWriter& w, const CellContext& cell, const Grids& g, const KindTables& kinds, uint8_t faces) {
+    const uint8_t b = cell.block;
+    const float top = b == kWater && g.blocks[cell.c + kLayer] != kWater ? cell.Y + 1.0f - 0.12f : cell.Y + 1.0f;
+    const uint8_t* opaque = g.opaque;
+    for (int f = 0; f < 6; ++f) {
+        if (!(faces >> f & 1)) continue;
+        const FaceDef& face = kFaces[f];
+        const int n = cell.c + face_step(face);
+        const uint32_t face_bits = pack_light(0, 0, static_cast<uint32_t>(f), kinds.cube_flags[b], 0);
+        const uint32_t tile = kinds.tiles[b][f];
         TerrainVertex q[4];
         int level[4];
         for (int v = 0; v < 4; ++v) {
-            const int* o = face.corners[v];
-            const int s1 = (o[face.tangent1] ? 1 : -1) * kStride[face.tangent1];
-            const int s2 = (o[face.tangent2] ? 1 : -1) * kStride[face.tangent2];
-            const int side1 = n + s1, side2 = n + s2, corner = n + s1 + s2;
-            const bool o1 = opaque[blocks[side1]], o2 = opaque[blocks[side2]], oc = opaque[blocks[corner]];
-            level[v] = o1 && o2 ? 0 : 3 - (int{o1} + int{o2} + int{oc});
-
-            float sky_sum = 0.0f, light_sum = 0.0f;
-            int open = 0;
-            for (int p : {n, side1, side2, corner}) {
-                if (opaque[blocks[p]]) continue;
-                sky_sum += sky[p];
-                light_sum += light[p];
-                ++open;
-            }
+            const VertexSamples& sm = kSamples[f][v];
+            const int p1 = n + sm.side1, p2 = n + sm.side2, pc = n + sm.corner;
+            const int shut1 = opaque[p1], shut2 = opaque[p2], shut_c = opaque[pc];
+            level[v] = kOcclusionLevel[shut1 | shut2 << 1 | shut_c << 2];
+            // Means over the open samples: an opaque cell's values are zero in these grids.
+            const int count = 4 - opaque[n] - shut1 - shut2 - shut_c;
             uint32_t sky_b = 0, light_b = 0;
-            if (open > 0) {
-                sky_b = light_byte(sky_sum / static_cast<float>(open));
-                light_b = light_byte(light_sum / static_cast<float>(open));
+            if (count > 0) {
+                const float n_open = static_cast<float>(count);
+                sky_b = light_byte((0.0f + g.sky[n] + g.sky[p1] + g.sky[p2] + g.sky[pc]) / n_open);
+                light_b = light_byte((0.0f + g.light[n] + g.light[p1] + g.light[p2] + g.light[pc]) / n_open);
             }
-            const float y = o[1] ? (lowered_top ? cell.Y + 1.0f - 0.12f : cell.Y + 1.0f) : cell.Y;
-            q[v] = {{cell.X + static_cast<float>(o[0]), y, cell.Z + static_cast<float>(o[2])},
+            const int* o = face.corners[v];
+            q[v] = {{cell.X + static_cast<float>(o[0]), o[1] ? top : cell.Y, cell.Z + static_cast<float>(o[2])},
                     {kQuadUv[v][0], kQuadUv[v][1]},
-                    kinds.tiles[b][f],
-                    pack_light(sky_b, kOcclusionByte[level[v]], static_cast<uint32_t>(f), kinds.cube_flags[b], light_b)};
+                    tile,
+                    face_bits | sky_b | uint32_t{kOcclusionByte[level[v]]} << 8 | light_b << 24};
         }
-        add_quad(m, q, level[0] + level[2] < level[1] + level[3], false);
+        w.add(q, level[0] + level[2] < level[1] + level[3], false);
     }
 }
+
+// One cell of the section that has something to draw.
+struct DrawnCell {
+    uint16_t n;      // index inside the section
+    uint8_t faces;   // visible faces of a cube
+};
 
 }  // namespace
 
 const std::array<uint8_t, 256>& light_emission_table() {
     static const std::array<uint8_t, 256> table = [] {
         std::array<uint8_t, 256> t{};
-        t[to_byte(Block::Lantern)] = 15;
-        t[to_byte(Block::LampOn)] = 15;
-        t[to_byte(Block::Torch)] = 14;
-        t[to_byte(Block::LightCrystal)] = 12;
-        t[to_byte(Block::Coral)] = 11;
-        t[to_byte(Block::GlowCap)] = 10;
-        t[to_byte(Block::Menhir)] = 8;
-        t[to_byte(Block::Altar)] = 8;
-        t[to_byte(Block::TideStone)] = 8;
-        t[to_byte(Block::Conch)] = 8;
+        for (const Emitter& e : kEmitters) t[to_byte(e.kind)] = e.level;
         return t;
     }();
     return table;
@@ -377,34 +474,64 @@ SectionMeshes mesh_section(const MeshJob& job) {
     const int64_t base_x = int64_t{job.pos.x} * 16, base_y = int64_t{job.pos.y} * 16, base_z = int64_t{job.pos.z} * 16;
     const float* trans = base_x < -30499 ? kinds.reef_transmittance.data() : kinds.transmittance.data();
 
-    std::vector<uint8_t> blocks(kPadCells);
+    std::vector<uint8_t> blocks(kPadCells), opaque(kPadCells);
     std::vector<float> sky(kPadCells), light(kPadCells, 0.0f);
     fill_padded(job, blocks.data());
-    compute_sky(job, blocks.data(), trans, kinds.opaque.data(), sky.data());
+    for (int c = 0; c < kPadCells; ++c) opaque[c] = kinds.opaque[blocks[c]];
+    compute_sky(job, blocks.data(), trans, opaque.data(), sky.data());
     compute_block_light(job, kinds.opaque.data(), light.data());
+    // Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
+    // open cell: zeroing them here keeps the means free of tests.
+    for (int c = 0; c < kPadCells; ++c)
+        if (opaque[c]) sky[c] = light[c] = 0.0f;
+    const Grids g{blocks.data(), opaque.data(), sky.data(), light.data()};
 
-    SectionMeshes out;
-    for (int y = 0; y < 16; ++y)
+    // First what is drawn and how much, so that each mesh is allocated once.
+    std::vector<DrawnCell> drawn;
+    size_t quads[2] = {0, 0}, indices[2] = {0, 0};  // opaque, water
+    for (int y = 0, n = 0; y < 16; ++y)
         for (int z = 0; z < 16; ++z)
-            for (int x = 0; x < 16; ++x) {
+            for (int x = 0; x < 16; ++x, ++n) {
                 const int c = pad_index(x + 1, y + 1, z + 1);
                 const uint8_t b = blocks[c];
-                const Draw draw = kinds.draw[b];
-                if (draw == Draw::Nothing) continue;
-                const CellContext cell{static_cast<float>(base_x + x), static_cast<float>(base_y + y),
-                                       static_cast<float>(base_z + z), c, b};
-                switch (draw) {
-                    case Draw::Torch: mesh_torch(out.opaque, cell, sky.data(), kinds.tiles[b][2]); break;
-                    case Draw::Cross:
-                        mesh_cross(out.opaque, cell, sky.data(), light.data(), kinds.tiles[b][2], kinds.sway[b]);
+                uint8_t faces = 0;
+                switch (kinds.draw[b]) {
+                    case Draw::Nothing: continue;
+                    case Draw::Torch: quads[0] += 7, indices[0] += 5 * 6 + 2 * 12; break;
+                    case Draw::Cross: quads[0] += 2, indices[0] += 2 * 12; break;
+                    case Draw::DoorOpen: quads[0] += 1, indices[0] += 12; break;
+                    case Draw::Cube: {
+                        faces = visible_faces(g, c, b);
+                        if (faces == 0) continue;
+                        const int shown = std::popcount(faces);
+                        quads[b == kWater] += shown;
+                        indices[b == kWater] += 6 * shown;
                         break;
-                    case Draw::DoorOpen: mesh_open_door(out.opaque, cell, sky.data(), light.data(), kinds.tiles[b][4]); break;
-                    case Draw::Cube:
-                        mesh_cube(b == kWater ? out.water : out.opaque, cell, blocks.data(), sky.data(), light.data(), kinds);
-                        break;
-                    case Draw::Nothing: break;
+                    }
                 }
+                drawn.push_back({static_cast<uint16_t>(n), faces});
             }
+
+    SectionMeshes out;
+    out.opaque.vertices.resize(4 * quads[0]);
+    out.opaque.indices.resize(indices[0]);
+    out.water.vertices.resize(4 * quads[1]);
+    out.water.indices.resize(indices[1]);
+    QuadWriter solid(out.opaque), water(out.water);
+    for (const DrawnCell& d : drawn) {
+        const int x = d.n % 16, y = d.n / 256, z = d.n / 16 % 16;
+        const int c = pad_index(x + 1, y + 1, z + 1);
+        const uint8_t b = blocks[c];
+        const CellContext cell{static_cast<float>(base_x + x), static_cast<float>(base_y + y), static_cast<float>(base_z + z),
+                               c, b};
+        switch (kinds.draw[b]) {
+            case Draw::Torch: mesh_torch(solid, cell, g, kinds.tiles[b][2]); break;
+            case Draw::Cross: mesh_cross(solid, cell, g, kinds.tiles[b][2], kinds.sway[b]); break;
+            case Draw::DoorOpen: mesh_open_door(solid, cell, g, kinds.tiles[b][4]); break;
+            case Draw::Cube: mesh_cube(b == kWater ? water : solid, cell, g, kinds, d.faces); break;
+            case Draw::Nothing: break;
+        }
+    }
     return out;
 }
 

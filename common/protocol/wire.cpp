@@ -187,32 +187,17 @@ BlockPos WireReader::read_block_pos() {
     return p;
 }
 
-Block WireReader::read_block() {
+// A kind number beyond the last kind is an out-of-range variant; 0 stands in for it.
+uint32_t WireReader::read_kind_number(uint32_t kinds) {
     const uint32_t v = read_u32();
-    if (v >= static_cast<uint32_t>(kBlockKinds)) {
-        fail(CodecError::OutOfRangeVariant);
-        return Block::Air;
-    }
-    return static_cast<Block>(v);
+    if (v < kinds) return v;
+    fail(CodecError::OutOfRangeVariant);
+    return 0;
 }
 
-MobKind WireReader::read_mob_kind() {
-    const uint32_t v = read_u32();
-    if (v >= static_cast<uint32_t>(kMobKinds)) {
-        fail(CodecError::OutOfRangeVariant);
-        return MobKind::Pig;
-    }
-    return static_cast<MobKind>(v);
-}
-
-GameMode WireReader::read_game_mode() {
-    const uint32_t v = read_u32();
-    if (v > static_cast<uint32_t>(GameMode::Creative)) {
-        fail(CodecError::OutOfRangeVariant);
-        return GameMode::Survival;
-    }
-    return static_cast<GameMode>(v);
-}
+Block WireReader::read_block() { return static_cast<Block>(read_kind_number(kBlockKinds)); }
+MobKind WireReader::read_mob_kind() { return static_cast<MobKind>(read_kind_number(kMobKinds)); }
+GameMode WireReader::read_game_mode() { return static_cast<GameMode>(read_kind_number(2)); }
 
 Slot WireReader::read_slot() {
     if (!read_option_marker()) return std::nullopt;

@@ -82,6 +82,7 @@ public:
 
 private:
     uint64_t read_varint(int max_bytes, uint8_t last_limit);
+    uint32_t read_kind_number(uint32_t kinds);
     // The next n bytes, or an empty span and an unexpected end when fewer remain.
     std::span<const uint8_t> take(uint64_t n);
 

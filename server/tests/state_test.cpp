@@ -50,5 +50,21 @@ TEST(ServerState, IdsStartAtOneAndSkipZeroOnWrap) {
     EXPECT_EQ(counter, 2u);
 }
 
+TEST(ServerState, RemovingAPlayerClosesItsClientChannel) {
+    ServerState s;
+    auto channel = make_channel<ServerMessage>();
+    Player p;
+    p.id = 4;
+    p.sender = channel;
+    s.players.emplace(4, std::move(p));
+    s.players.at(4).sender.send(server_msg::SetWeather{1});
+    EXPECT_FALSE(channel->closed());
+
+    s.players.erase(4);
+    EXPECT_TRUE(channel->closed());
+    EXPECT_TRUE(channel->try_receive().has_value());  // what was queued still goes out
+    EXPECT_TRUE(channel->finished());
+}
+
 }  // namespace
 }  // namespace quervel

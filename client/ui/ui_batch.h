@@ -1,0 +1,39 @@
+// The interface draw list of one frame and its quad primitives.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "client/render/vertex.h"
+
+namespace quervel {
+
+// A point in surface pixels (origin top-left, y down) or a texture coordinate.
+struct UiPoint {
+    float x = 0, y = 0;
+};
+
+// RGBA, components 0 to 1, taken as linear values.
+struct Rgba {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+inline constexpr Rgba kWhite{1, 1, 1, 1};
+inline constexpr int32_t kFlatLayer = -1;
+
+struct UiBatch {
+    std::vector<UiVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// Corners in order around the quad (for rectangles: top-left, top-right, bottom-right, bottom-left).
+void push_quad(UiBatch& batch, const std::array<UiPoint, 4>& positions, const std::array<UiPoint, 4>& uvs, int32_t layer,
+               Rgba colour);
+
+// A flat rectangle from (x0, y0) to (x1, y1).
+void push_flat_rect(UiBatch& batch, float x0, float y0, float x1, float y1, Rgba colour);
+
+// Four flat bars along the inside of the rectangle: top, bottom, left, right.
+void draw_outline(UiBatch& batch, float x, float y, float width, float height, float thickness, Rgba colour);
+
+}  // namespace quervel
