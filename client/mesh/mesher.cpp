@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 namespace quervel {
 namespace {
@@ -262,6 +261,12 @@ void compute_block_light(const MeshJob& job, const bool* opaque, float* light) {
 
 uint32_t light_byte(float v) { return static_cast<uint32_t>(v * 255.0f); }
 
+// sum / count for count 0 to 4, 0 when nothing counts; halving and quartering are exact products.
+float mean_of(float sum, int count) {
+    static constexpr float kExact[5] = {0.0f, 1.0f, 0.5f, 0.0f, 0.25f};
+    return count == 3 ? sum / 3.0f : sum * kExact[count];
+}
+
 struct FaceDef {
     int normal[3];
     int tangent1, tangent2;  // the two axes along the face
@@ -435,12 +440,9 @@ void mesh_cube(QuadWriter& w, const CellContext& cell, const Grids& g, const Kin
             level[v] = kOcclusionLevel[shut1 | shut2 << 1 | shut_c << 2];
             // Means over the open samples: an opaque cell's values are zero in these grids.
             const int count = 4 - opaque[n] - shut1 - shut2 - shut_c;
-            uint32_t sky_b = 0, light_b = 0;
-            if (count > 0) {
-                const float n_open = static_cast<float>(count);
-                sky_b = light_byte((0.0f + g.sky[n] + g.sky[p1] + g.sky[p2] + g.sky[pc]) / n_open);
-                light_b = light_byte((0.0f + g.light[n] + g.light[p1] + g.light[p2] + g.light[pc]) / n_open);
-            }
+            const float sky_sum = 0.0f + g.sky[n] + g.sky[p1] + g.sky[p2] + g.sky[pc];
+            const float light_sum = 0.0f + g.light[n] + g.light[p1] + g.light[p2] + g.light[pc];
+            const uint32_t sky_b = light_byte(mean_of(sky_sum, count)), light_b = light_byte(mean_of(light_sum, count));
             const int* o = face.corners[v];
             q[v] = {{cell.X + static_cast<float>(o[0]), o[1] ? top : cell.Y, cell.Z + static_cast<float>(o[2])},
                     {kQuadUv[v][0], kQuadUv[v][1]},
@@ -482,8 +484,11 @@ SectionMeshes mesh_section(const MeshJob& job) {
     compute_block_light(job, kinds.opaque.data(), light.data());
     // Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
     // open cell: zeroing them here keeps the means free of tests.
-    for (int c = 0; c < kPadCells; ++c)
-        if (opaque[c]) sky[c] = light[c] = 0.0f;
+    for (int c = 0; c < kPadCells; ++c) {
+        const float keep = static_cast<float>(1 - opaque[c]);
+        sky[c] *= keep;
+        light[c] *= keep;
+    }
     const Grids g{blocks.data(), opaque.data(), sky.data(), light.data()};
 
     // First what is drawn and how much, so that each mesh is allocated once.
