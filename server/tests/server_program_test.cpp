@@ -92,9 +92,9 @@ TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
     const uint16_t p1 = free_port(), p2 = free_port(), p3 = free_port();
     const std::string monde_seed = std::to_string(seed_from_text("monde"));
     const Case cases[] = {
-        {{"--port", std::to_string(p2)}, {"QUERVEL_PORT=" + std::to_string(p1)}, "0.0.0.0:" + std::to_string(p2),
+        {{"--port", std::to_string(p2)}, {fmt::format("QUERVEL_PORT={}", p1)}, fmt::format("0.0.0.0:{}", p2),
          "», graine 1, mode Survival, distance 8"},
-        {{"--port", "+" + std::to_string(p3)}, {}, "0.0.0.0:" + std::to_string(p3), "», graine 1, mode Survival, distance 8"},
+        {{"--port", fmt::format("+{}", p3)}, {}, fmt::format("0.0.0.0:{}", p3), "», graine 1, mode Survival, distance 8"},
         {{"--view-distance", "1"}, {}, "", "», graine 1, mode Survival, distance 2"},
         {{"--view-distance", "40"}, {}, "", "», graine 1, mode Survival, distance 32"},
         {{}, {"QUERVEL_VIEW_DISTANCE=-5"}, "", "», graine 1, mode Survival, distance 2"},
@@ -104,7 +104,7 @@ TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
         {{"--mode", "Creatif"}, {}, "", "», graine 1, mode Survival, distance 8"},
         {{"--mode", "x"}, {}, "", "», graine 1, mode Survival, distance 8"},
         {{"--seed", "42"}, {}, "", "», graine 42, mode Survival, distance 8"},
-        {{}, {"QUERVEL_SEED=monde"}, "", "», graine " + monde_seed + ", mode Survival, distance 8"},
+        {{}, {"QUERVEL_SEED=monde"}, "", fmt::format("», graine {}, mode Survival, distance 8", monde_seed)},
         {{"--motd", "-V"}, {}, "", "», graine 1, mode Survival, distance 8"},
         {{"--verbose", "--port", "25000"}, {}, "", "», graine 1, mode Survival, distance 8"},
     };
@@ -147,6 +147,68 @@ TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
         EXPECT_EQ(running[i]->wait_exit(), 0);
         const bool unknown = !cases[i].args.empty() && cases[i].args.front() == "--verbose";
         EXPECT_EQ(running[i]->err(), unknown ? "option inconnue : --verbose\n" : "");
+    }
+}
+
+// A server on a port of its own, for the options that show only to a joining player.
+struct RunningServer {
+    std::unique_ptr<ChildProcess> process;
+    uint16_t port = 0;
+
+    RunningServer(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& cwd) {
+        args.insert(args.begin(), {"--port", "0"});
+        process = std::make_unique<ChildProcess>(kProgram, args, env, cwd);
+        auto line = process->wait_for_line(kListening, 10s);
+        EXPECT_TRUE(line) << process->err();
+        if (line) port = parse_number<uint16_t>(line->substr(line->rfind(':') + 1)).value_or(0);
+    }
+    int stop() {
+        process->signal(SIGTERM);
+        return process->wait_exit();
+    }
+};
+
+TEST(ServerProgram, OptionsThatShowAtTheJoin) {
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string password;
+        std::string motd;     // of the welcome
+        std::string refusal;  // of the disconnect instead, when not empty
+    };
+    const Case cases[] = {
+        {{}, {}, "", "Bienvenue sur Quervel !", ""},
+        {{"--motd", "Salut à tous"}, {"QUERVEL_MOTD=ignoré"}, "", "Salut à tous", ""},
+        {{}, {"QUERVEL_MOTD="}, "", "Bienvenue sur Quervel !", ""},
+        {{"--motd", ""}, {}, "", "", ""},
+        {{"--max-players", "0"}, {}, "", "", "Serveur complet"},
+        {{}, {"QUERVEL_PASSWORD=sésame"}, "sésame", "Bienvenue sur Quervel !", ""},
+        {{"--password", "sésame"}, {}, "faux", "", "Mot de passe du serveur incorrect"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(::testing::PrintToString(c.args) + ::testing::PrintToString(c.env));
+        std::vector<std::string> args = {"--world", fmt::format("w{}", i), "--view-distance", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunningServer server(args, c.env, dir.path);
+        ASSERT_NE(server.port, 0);
+        auto client = testing::NetClient::to(server.port);
+        ASSERT_TRUE(client.hello("Ana", PROTOCOL_VERSION, c.password, "jeton"));
+        auto first = client.read();
+        ASSERT_TRUE(first);
+        if (c.refusal.empty()) {
+            auto* welcome = std::get_if<server_msg::Welcome>(&*first);
+            ASSERT_TRUE(welcome);
+            EXPECT_EQ(welcome->motd, c.motd);
+            EXPECT_EQ(welcome->view_distance, 2);
+        } else {
+            EXPECT_EQ(*first, ServerMessage(server_msg::Disconnect{c.refusal}));
+            EXPECT_TRUE(client.closed_within(2s));
+        }
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_EQ(server.process->out().find("sésame"), std::string::npos);  // never printed
+        EXPECT_EQ(server.process->err().find("sésame"), std::string::npos);
     }
 }
 
@@ -209,23 +271,48 @@ TEST(ServerProgram, AGameLoopThatEndsByItselfEndsWith1) {
     EXPECT_EQ(text_of(dir.path / "w" / "level.txt"), "abîmé\n");
 }
 
+// What a client sees of its join: the welcome and the inventory that follows it.
+struct JoinView {
+    server_msg::Welcome welcome;
+    server_msg::Inventory inventory;
+};
+
+std::optional<JoinView> join(uint16_t port, const std::string& name, const std::string& token) {
+    auto client = testing::NetClient::to(port);
+    if (!client.hello(name, PROTOCOL_VERSION, "", token)) return std::nullopt;
+    auto welcome = client.read_until<server_msg::Welcome>();
+    auto inventory = client.read_until<server_msg::Inventory>();
+    if (!welcome || !inventory) return std::nullopt;
+    return JoinView{*welcome, *inventory};
+}
+
 TEST(ServerProgram, ARestartKeepsTheWorld) {
     testing::TempDir dir;
     const auto world = dir.path / "w";
-    auto run = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--port", "0", "--world", "w"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess p(kProgram, args, {}, dir.path);
-        auto line = p.wait_for_line(kWorldLine, 10s);
-        EXPECT_TRUE(p.wait_for_line(kListening, 10s));
-        p.signal(SIGTERM);
-        EXPECT_EQ(p.wait_exit(), 0) << p.err();
-        return line.value_or("");
-    };
-    EXPECT_EQ(run({"--seed", "4242"}), "[serveur] monde « w », graine 4242, mode Survival, distance 8");
-    const std::string level = text_of(world / "level.txt");
+    const std::vector<std::string> base = {"--world", "w", "--view-distance", "2"};
 
-    // What a game would have left: a changed section, a chest, a crop and a player's files.
+    std::optional<JoinView> first;
+    {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"--seed", "4242"});
+        RunningServer server(args, {}, dir.path);
+        ASSERT_NE(server.port, 0);
+        EXPECT_EQ(server.process->wait_for_line(kWorldLine, 10s),
+                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
+        first = join(server.port, "Ana", "jeton-ana");
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(server.process->wait_for_line("[serveur] départ de Ana", 10s));
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const std::string level = text_of(world / "level.txt");
+    std::vector<std::pair<std::filesystem::path, std::string>> player_files;
+    for (const auto& entry : std::filesystem::directory_iterator(world / "players"))
+        player_files.emplace_back(entry.path(), text_of(entry.path()));
+    EXPECT_GE(player_files.size(), 3u);  // at least the key, the position and the inventory
+    const auto first_time = parse_number<float>(trim_ascii(text_of(world / "time.txt")));
+    ASSERT_TRUE(first_time);
+
+    // What a longer game would have left: a changed section, a chest and a crop.
     Chunk section;
     section.set(1, 2, 3, Block::Stone);
     const auto blob = encode_chunk(section);
@@ -236,20 +323,33 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
     const std::string containers = container_to_text(3, 70, -2, chest) + "\n";
     put(world / "containers.txt", containers);
     put(world / "crops.txt", "5 65 -9\n");
-    put(world / "time.txt", "0.5\n");
-    put(world / "players" / "ana.txt", "1.5 70 -3.25\n");
 
-    // Another seed on the command line does not replace the stored one.
-    EXPECT_EQ(run({"--seed", "99"}), "[serveur] monde « w », graine 4242, mode Survival, distance 8");
+    {
+        // Another seed on the command line does not replace the stored one.
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"--seed", "99"});
+        RunningServer server(args, {}, dir.path);
+        ASSERT_NE(server.port, 0);
+        EXPECT_EQ(server.process->wait_for_line(kWorldLine, 10s),
+                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
+        auto again = join(server.port, "ana", "jeton-ana");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->welcome.x, first->welcome.x);
+        EXPECT_EQ(again->welcome.y, first->welcome.y);
+        EXPECT_EQ(again->welcome.z, first->welcome.z);
+        EXPECT_GE(again->welcome.time_of_day, *first_time);
+        EXPECT_EQ(again->inventory, first->inventory);
+        EXPECT_FALSE(join(server.port, "Ana", "autre-jeton"));  // the key file holds the name
+        EXPECT_EQ(server.stop(), 0);
+    }
     EXPECT_EQ(text_of(world / "level.txt"), level);
+    for (const auto& [path, text] : player_files) EXPECT_EQ(text_of(path), text) << path;
     EXPECT_EQ(text_of(world / "chunks" / "0_4_0.lz4"), section_text);
     EXPECT_EQ(text_of(world / "containers.txt"), containers);
     EXPECT_EQ(text_of(world / "crops.txt"), "5 65 -9\n");
-    EXPECT_EQ(text_of(world / "players" / "ana.txt"), "1.5 70 -3.25\n");
     const auto time = parse_number<float>(trim_ascii(text_of(world / "time.txt")));
     ASSERT_TRUE(time);
-    EXPECT_GE(*time, 0.5f);
-    EXPECT_LT(*time, 0.6f);
+    EXPECT_GT(*time, *first_time);
 }
 
 }  // namespace
