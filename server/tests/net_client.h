@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/net/socket.h"
@@ -39,6 +40,17 @@ struct NetClient {
         return send(client_msg::Hello{version, std::move(name), std::move(password), std::move(token)});
     }
     std::expected<ServerMessage, ProtocolError> read() { return read_server_message(*reader); }
+
+    // Reads messages until one of kind T arrives, skipping the others; none if the stream ends.
+    template <typename T>
+    std::optional<T> read_until() {
+        for (int i = 0; i < 100'000; ++i) {
+            auto m = read();
+            if (!m) return std::nullopt;
+            if (auto* hit = std::get_if<T>(&*m)) return std::move(*hit);
+        }
+        return std::nullopt;
+    }
 
     // True when the server has closed the stream (end of stream or reset) within `timeout`.
     bool closed_within(std::chrono::milliseconds timeout) {
