@@ -15,10 +15,6 @@ void set_mixer_volumes(Audio&, float, float) {}
 
 void draw_hud(GameSession&, UiBatch&, float, float, float) {}
 
-std::pair<bool, bool> draw_settings_panel(Settings&, UiBatch&, float, float, float, std::array<float, 2>, bool) {
-    return {false, false};
-}
-
 std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession&) { return std::nullopt; }
 std::vector<ColorVertex> build_entity_geometry(const GameSession&) { return {}; }
 std::vector<TerrainVertex> build_item_drops(const GameSession&) { return {}; }

@@ -6,6 +6,7 @@
 
 #include "client/app/sessions.h"
 #include "client/platform/keys.h"
+#include "client/shell/settings_panel.h"
 
 namespace quervel {
 
@@ -121,9 +122,10 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     if (app.paused) {
         full_window_quad(work.batch, w, h, Rgba{0.02f, 0.03f, 0.05f, 0.6f});
         if (app.settings_open) {
-            auto [changed, back] = draw_settings_panel(app.settings, work.batch, w, h, s, app.cursor, app.clicked);
-            if (back) app.settings_open = false;
-            settings_changed = changed;
+            const SettingsPanelResult panel = draw_settings_panel(app.settings, work.batch, w, h, s,
+                                                                  UiPoint{app.cursor[0], app.cursor[1]}, app.clicked);
+            if (panel.back) app.settings_open = false;
+            settings_changed = panel.changed;
         } else {
             draw_pause_menu(work.batch, w, h, s);
         }
@@ -196,8 +198,7 @@ void app_frame(App& app, Instant now) {
     p.entity_vertices = work.entities;
     p.rain_vertices = work.streaks;
     p.item_vertices = work.drops;
-    p.ui_vertices = work.batch.vertices;
-    p.ui_indices = work.batch.indices;
+    p.ui_batch = &work.batch;
     app.gpu->render_and_present(p);
 
     clear_frame_input(app);

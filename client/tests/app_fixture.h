@@ -63,7 +63,7 @@ public:
     }
     bool render_and_present(const FrameInputs& f) override {
         frames.push_back({f.camera, f.yaw, f.pitch, f.fov_y, f.time_of_day, f.time, f.rain_intensity, f.view_distance,
-                          f.ui_vertices.size(), f.underwater});
+                          f.ui_batch ? f.ui_batch->vertices.size() : 0, f.underwater});
         log.push_back("render");
         return present_ok;
     }
