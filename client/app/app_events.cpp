@@ -1,7 +1,7 @@
 // Window events into the frame's input, the window's life, and the start-up quick start.
 #include "client/app/app_events.h"
 
-#include <fmt/core.h>
+#include <algorithm>
 
 #include "client/app/sessions.h"
 #include "client/platform/keys.h"

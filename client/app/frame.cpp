@@ -14,12 +14,17 @@ namespace {
 
 enum class CursorRequest : uint8_t { Unchanged, Grab, Release };
 
+// Leave the game for the menus at the end of the frame, showing the message if any.
+struct LeaveRequest {
+    std::optional<std::string> message;
+};
+
 // What one frame decides and the geometry it hands to the renderer.
 struct FrameWork {
     UiBatch batch;
     std::vector<MeshUpdate> mesh_updates;
     MenuAction action;
-    std::optional<std::optional<std::string>> leave;  // leave the game, with an optional message
+    std::optional<LeaveRequest> leave;
     std::vector<ColorVertex> entities, streaks;
     std::vector<TerrainVertex> drops;
     FrameInputs params;
@@ -75,7 +80,7 @@ bool pause_input(App& app, const GameSession& session, FrameWork& work, CursorRe
             else if (hit_centered_button(app.cursor, w, bw, bh, pause_button_top(1, h, s)))
                 app.settings_open = true;
             else if (hit_centered_button(app.cursor, w, bw, bh, pause_button_top(2, h, s)))
-                work.leave.emplace(std::nullopt);
+                work.leave = LeaveRequest{};
         }
         if (!resume) return false;
         app.paused = false;
@@ -113,7 +118,7 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     }
 
     if (session.status) {
-        work.leave.emplace(std::move(*session.status));
+        work.leave = LeaveRequest{std::move(*session.status)};
         session.status.reset();
     }
 
@@ -203,7 +208,7 @@ void app_frame(App& app, Instant now) {
 
     clear_frame_input(app);
 
-    if (work.leave) back_to_title(app, std::move(*work.leave));
+    if (work.leave) back_to_title(app, std::move(work.leave->message));
     std::visit(
         [&](auto& action) {
             using A = std::decay_t<decltype(action)>;

@@ -1,5 +1,6 @@
 // Stand-in for the menus until they are written: a title, one line of help, Enter plays solo.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
