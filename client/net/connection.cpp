@@ -39,12 +39,14 @@ void Connection::close() {
     if (incoming) incoming->close();
 }
 
+std::string with_default_port(std::string_view address) {
+    if (address.find(':') != std::string_view::npos) return std::string(address);
+    return fmt::format("{}:{}", address, kDefaultPort);
+}
+
 std::expected<Connection, std::string> connect_to_server(std::string_view address, std::string_view name,
                                                          std::string_view password, std::string_view token) {
-    std::string host_port(address);
-    if (host_port.find(':') == std::string::npos) host_port += fmt::format(":{}", kDefaultPort);
-
-    auto addrs = resolve_tcp(host_port);
+    auto addrs = resolve_tcp(with_default_port(address));
     if (!addrs) return std::unexpected(fmt::format("Adresse invalide : {}", addrs.error()));
     if (addrs->empty()) return std::unexpected(std::string("Adresse introuvable"));
     // Every address is tried: "localhost" gives ::1 first while servers often listen on IPv4.

@@ -32,7 +32,11 @@ private:
     void close();
 };
 
-// Resolves the address (":25770" added when it has no colon), connects within 5 s, starts
+// The address as it is resolved: ":25770" is added when it holds no colon at all (so a bare
+// IPv6 literal is taken as host and port, and fails).
+std::string with_default_port(std::string_view address);
+
+// Resolves the address (with_default_port), connects within 5 s, starts
 // the two threads and queues the hello first. The error text is ready to show.
 std::expected<Connection, std::string> connect_to_server(std::string_view address, std::string_view name,
                                                          std::string_view password, std::string_view token);

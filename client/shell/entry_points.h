@@ -10,7 +10,8 @@ namespace quervel {
 
 // Creates the event loop on the main thread and runs the window until it closes; the
 // result is the process's exit code. `menu_settings` are the settings loaded (and
-// renamed by "--name") by main, the title menu's copy.
+// renamed by "--name") by main, the title menu's copy; the settings in force are a fresh
+// load_settings.
 int run_windowed_client(const SceneOptions& options, Settings menu_settings);
 
 // "--shot": renders one scene off-screen into the PNG file at `shot_path`.

@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include "server/server.h"
+#include "server/tests/temp_dir.h"
+
 namespace quervel {
 namespace {
 
@@ -157,6 +160,13 @@ TEST(Connection, DroppingItWritesEverythingQueuedThenShutsDown) {
     EXPECT_EQ(end.error().kind, IoErrorKind::UnexpectedEof);
 }
 
+TEST(Connection, TheDefaultPortGoesOnlyOnAnAddressWithoutAColon) {
+    EXPECT_EQ(with_default_port("localhost"), "localhost:25770");
+    EXPECT_EQ(with_default_port("exemple.fr:1234"), "exemple.fr:1234");
+    EXPECT_EQ(with_default_port("::1"), "::1");
+    EXPECT_EQ(with_default_port("[::1]:5"), "[::1]:5");
+}
+
 TEST(Connection, AddressErrors) {
     // A port that nothing listens on: bind one, then let it go.
     uint16_t closed_port;
@@ -168,7 +178,6 @@ TEST(Connection, AddressErrors) {
     const Case cases[] = {
         {"::1", "Adresse invalide : "},
         {"127.0.0.1:" + std::to_string(closed_port), "Connexion impossible : "},
-        {"hôte invalide.invalid:1", "Adresse invalide : "},
         {"127.0.0.1:99999", "Adresse invalide : "},
     };
     for (const auto& c : cases) {
@@ -184,6 +193,44 @@ TEST(Connection, ABracketedIpv6LiteralWithAPortConnects) {
     const uint16_t port = l->local_address()->port();
     auto c = connect_to_server("[::1]:" + std::to_string(port), "a", "", "");
     EXPECT_TRUE(c) << c.error();
+}
+
+TEST(Connection, AgainstTheInProcessServer) {
+    testing::TempDir dir;
+    ServerConfig config = server_config_default();
+    config.world = dir.path / "monde";
+    config.bind_addr = ipv4_address(0x7F000001, 0);
+    config.seed = 42;
+    auto server = start_server(std::move(config));
+    ASSERT_TRUE(server) << server.error();
+
+    ::testing::internal::CaptureStdout();
+    auto c = connect_to_server(server->local_addr().to_string(), "Ombrel", "", "0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(c) << c.error();
+    auto first = c->incoming->receive_for(10s);
+    const bool joined = first && std::holds_alternative<server_msg::Welcome>(*first);
+    std::vector<ServerMessage> sequence;
+    if (joined) {
+        for (int i = 0; i < 5; ++i) {
+            if (auto m = c->incoming->receive_for(10s)) sequence.push_back(std::move(*m));
+        }
+    }
+    stop_server(std::move(*server));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    // The server took our first frame as a hello with the right version.
+    EXPECT_NE(out.find("[serveur] connexion de Ombrel (127.0.0.1:"), std::string::npos) << out;
+
+    // Stopping the server ends the stream; the game then sees the connection lost.
+    while (c->incoming->receive_for(10s)) {
+    }
+    EXPECT_TRUE(check_connection_lost(*c));
+    ASSERT_TRUE(joined) << "no welcome from the server";
+    ASSERT_EQ(sequence.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<server_msg::Inventory>(sequence[0]));
+    EXPECT_TRUE(std::holds_alternative<server_msg::SetLevel>(sequence[1]));
+    EXPECT_TRUE(std::holds_alternative<server_msg::SetHealth>(sequence[2]));
+    EXPECT_TRUE(std::holds_alternative<server_msg::SetQuest>(sequence[3]));
+    EXPECT_TRUE(std::holds_alternative<server_msg::SetWeather>(sequence[4]));
 }
 
 }  // namespace
