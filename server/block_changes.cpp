@@ -3,17 +3,9 @@
 
 #include <vector>
 
+#include "server/tick.h"
+
 namespace quervel {
-
-namespace {
-
-// Until the tick loop's broadcast is merged: the same rule, every player, a gone client skipped.
-void send_to_all(ServerState& state, const ServerMessage& message) {
-    for (auto& [id, player] : state.players)
-        player.sender.send(message);
-}
-
-}  // namespace
 
 void world_set_block(ServerState& state, BlockPos pos, Block block) {
     if (is_growing_crop(block)) {
@@ -38,7 +30,7 @@ void world_set_block(ServerState& state, BlockPos pos, Block block) {
     section.chunk.set(l.x, l.y, l.z, block);
     world.blobs.erase(cp);
     world.dirty.insert(cp);
-    send_to_all(state, server_msg::BlockChange{pos, block});
+    broadcast(state.players, server_msg::BlockChange{pos, block});
 }
 
 void grow_crops(ServerState& state) {
@@ -69,7 +61,7 @@ void update_weather(ServerState& state) {
     const float e = next_random(state);
     state.weather_timer = wet ? 180.0f * e + 90.0f : 360.0f * e + 240.0f;
     state.weather = wet ? kind : 0;
-    send_to_all(state, server_msg::SetWeather{state.weather});
+    broadcast(state.players, server_msg::SetWeather{state.weather});
 }
 
 }  // namespace quervel

@@ -11,33 +11,41 @@
 
 namespace quervel {
 
+struct Connections;
+
 // Owns the running server; stopping or dropping it stops the server and waits for the
-// server thread, which saves the world before it ends.
+// server thread, which saves the world before it ends. Not copyable.
 class ServerHandle {
 public:
-    ServerHandle(SocketAddress local_addr, std::shared_ptr<std::atomic<bool>> stop, std::thread thread,
-                 std::shared_ptr<std::atomic<bool>> finished);
     ServerHandle(ServerHandle&&) noexcept = default;
-    ServerHandle& operator=(ServerHandle&&) noexcept;
+    ServerHandle& operator=(ServerHandle&& other) noexcept;
     ServerHandle(const ServerHandle&) = delete;
     ServerHandle& operator=(const ServerHandle&) = delete;
     ~ServerHandle() { stop(); }
 
+    // The address actually bound: the real port when port 0 was asked for.
     const SocketAddress& local_addr() const { return local_addr_; }
-    // True while the server thread is held and has not finished.
+    // True while the handle holds the server thread and that thread has not finished.
     bool is_running() const;
-    // Sets the stop flag and joins the server thread; never fails, safe to repeat.
+    // Sets the stop flag and waits for the threads; never fails, and does nothing more the
+    // second time.
     void stop();
 
 private:
+    friend std::expected<ServerHandle, std::string> start_server(ServerConfig config);
+    ServerHandle() = default;
+
     SocketAddress local_addr_;
     std::shared_ptr<std::atomic<bool>> stop_;
-    std::thread thread_;
     std::shared_ptr<std::atomic<bool>> finished_;  // set by the server thread as it ends
+    std::shared_ptr<Connections> connections_;
+    std::thread server_thread_;
+    std::thread accept_thread_;
 };
 
 // Binds the listener (the only blocking step) and starts both threads; the world is
-// opened later, on the server thread. The error is the system's text.
+// opened later, on the server thread. The error is the system's text, nothing printed.
+// The view distance is limited to 0..32.
 std::expected<ServerHandle, std::string> start_server(ServerConfig config);
 
 // Consumes the handle; returns once the server thread has saved and ended.

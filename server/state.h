@@ -13,7 +13,7 @@
 #include "common/mob_kind.h"
 #include "common/util/channel.h"
 #include "server/config.h"
-#include "server/containers.h"
+#include "common/container.h"
 #include "common/protocol/server_message.h"
 #include "server/world_store.h"
 

@@ -9,18 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "common/util/words.h"
 #include "server/console.h"
-
-#if __has_include("server/tick.h")
 #include "server/tick.h"
-#define QUERVEL_HAVE_TICK_LOOP 1
-#endif
+
 
 namespace quervel {
 
@@ -174,19 +170,6 @@ void save_sections(WorldStore& world) {
     }
     if (taken.size() > failures) console_out(fmt::format("[serveur] {} chunk(s) sauvegardé(s)", taken.size() - failures));
 }
-
-#ifndef QUERVEL_HAVE_TICK_LOOP
-// Until the tick loop is merged: wait for the stop, dropping events, then the final save.
-void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
-    while (!stop->load()) {
-        while (receiver->try_receive()) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    save_world(state);
-    console_out("[serveur] arrêt");
-}
-#endif
 
 }  // namespace
 

@@ -1,9 +1,12 @@
-// Writes the fuzzers' seed corpora; run by hand after a protocol change:
-//   common_tests --gtest_also_run_disabled_tests --gtest_filter='FuzzCorpus.*'
+// Builds the fuzzers' seed corpora and checks that the committed corpus holds every seed.
+// After a protocol change, rewrite the committed files with:
+//   QUERVEL_WRITE_CORPUS=1 common_tests --gtest_filter='FuzzCorpus.*'
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "common/chunk.h"
@@ -50,8 +53,10 @@ void write_broken_frames(const fs::path& dir, uint8_t bad_tag, uint8_t counted_t
     write_file(dir, "huge_count", {0x0B, 0, 0, 0, counted_tag, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00});
 }
 
-TEST(FuzzCorpus, DISABLED_Write) {
-    const fs::path root = fs::path(QUERVEL_SOURCE_DIR) / "fuzz" / "corpus";
+TEST(FuzzCorpus, CommittedCorpusHoldsEverySeed) {
+    const fs::path committed = fs::path(QUERVEL_SOURCE_DIR) / "fuzz" / "corpus";
+    const bool rewrite = std::getenv("QUERVEL_WRITE_CORPUS") != nullptr;
+    const fs::path root = rewrite ? committed : fs::temp_directory_path() / ("quervel-corpus-" + std::to_string(::getpid()));
     namespace cm = client_msg;
     namespace sm = server_msg;
 
@@ -103,6 +108,13 @@ TEST(FuzzCorpus, DISABLED_Write) {
     wrong_length[1] = 0x20;
     write_file(blobs, "wrong_length", wrong_length);
     write_file(blobs, "short", {0x00, 0x10});
+
+    if (rewrite) return;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_TRUE(fs::exists(committed / fs::relative(entry.path(), root))) << entry.path();
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// Joins and leaves: the four admission checks in their order, the player's files, the announcements.
+#include "server/session.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "common/inventory.h"
+#include "common/util/numeric.h"
+#include "common/util/words.h"
+#include "common/worldgen/generate.h"
+#include "server/config.h"
+#include "server/console.h"
+#include "server/file_io.h"
+#include "server/tick.h"
+#include "server/tick_seams.h"
+#include "server/world_folder.h"
+
+namespace quervel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kWrongPassword = "Mot de passe du serveur incorrect";
+constexpr std::string_view kNameTaken = "Le pseudo « {} » appartient à un autre joueur";
+constexpr std::string_view kServerFull = "Serveur complet";
+constexpr std::string_view kAlreadyOnline = "« {} » est déjà connecté";
+constexpr std::string_view kJoinedNotice = "{} a rejoint la partie";
+constexpr std::string_view kLeftNotice = "{} a quitté la partie";
+constexpr std::string_view kLeaveLine = "[serveur] départ de {}";
+constexpr std::string_view kKitText = "épée\n";
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal bytes, in a time that depends only on the lengths: the secrets are the server password
+// and the stored owner key, which an attacker must not learn a byte at a time.
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+    const size_t n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned>(x ^ y);
+    }
+    return diff == 0;
+}
+
+// A path whose state cannot be told counts as present: the callers then refuse or skip.
+bool file_exists(const fs::path& path) {
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    return exists || (ec && ec != std::errc::no_such_file_or_directory);
+}
+
+void send(const ChannelPtr<ServerMessage>& to, ServerMessage message) {
+    if (to) to->send(std::move(message));
+}
+
+// Closing the reply channel is what lets the writer send the refusal and end the connection.
+void refuse(ChannelPtr<ServerMessage>& reply, std::string reason) {
+    if (!reply) return;
+    reply->send(server_msg::Disconnect{std::move(reason)});
+    reply->close();
+    reply.reset();
+}
+
+std::string read_or_empty(const fs::path& path) { return read_text_file(path).value_or(std::string{}); }
+
+Vec3f load_position(const ServerState& state, std::string_view name) {
+    if (auto text = read_text_file(player_pos_path(state.world.dir, name))) {
+        if (auto pos = parse_position_text(*text)) return *pos;
+    }
+    const SpawnPoint spawn = find_spawn_point(state.world.generator);
+    return Vec3f{spawn.x, spawn.y, spawn.z};
+}
+
+struct LevelFile {
+    uint8_t level = 0;
+    uint32_t xp = 0;
+};
+
+LevelFile parse_level_text(std::string_view text) {
+    std::optional<uint32_t> numbers[2];
+    int found = 0;
+    for (std::string_view word : ascii_words(text)) {
+        if (found == 2) break;
+        if (auto n = parse_number<uint32_t>(word)) numbers[found++] = *n;
+    }
+    constexpr uint32_t kMaxLevel = 50;
+    return LevelFile{static_cast<uint8_t>(std::min(numbers[0].value_or(0), kMaxLevel)), numbers[1].value_or(0)};
+}
+
+struct QuestFile {
+    uint64_t step = 0;
+    std::vector<std::string> progress;
+};
+
+// Lines end at a line feed, a carriage return before it removed; a final line feed opens no line.
+QuestFile parse_quest_text(std::string_view text) {
+    QuestFile quest;
+    bool first = true;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (first) {
+            quest.step = parse_number<uint64_t>(trim_ascii(line)).value_or(0);
+            first = false;
+        } else {
+            quest.progress.emplace_back(line);
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return quest;
+}
+
+// The four checks in their order; a first claim of a name writes its key file even if a later check refuses.
+std::optional<std::string> admission_refusal(const ServerState& state, const JoinEvent& join) {
+    const ServerConfig& config = state.config;
+    if (!config.password.empty() && !equal_in_constant_time(join.password, config.password))
+        return std::string(kWrongPassword);
+
+    const fs::path key_path = player_file_path(state.world.dir, join.name, ".key");
+    const std::string taken = fmt::format(fmt::runtime(kNameTaken), join.name);
+    if (join.token.empty()) {
+        if (file_exists(key_path)) return taken;
+    } else {
+        const std::string key = fmt::format("{:016x}", seed_from_text(join.token));
+        if (auto stored = read_text_file(key_path)) {
+            if (!equal_in_constant_time(trim_ascii(*stored), key)) return taken;
+        } else {
+            write_file_or_report(key_path, key);
+        }
+    }
+
+    if (state.players.size() >= config.max_players) return std::string(kServerFull);
+
+    const std::string key = lower_case_name(join.name);
+    for (const auto& [id, p] : state.players) {
+        if (lower_case_name(p.name) == key) return fmt::format(fmt::runtime(kAlreadyOnline), join.name);
+    }
+    return std::nullopt;
+}
+
+void handle_join(ServerState& state, JoinEvent join, Instant now) {
+    if (auto reason = admission_refusal(state, join)) {
+        refuse(join.reply, std::move(*reason));
+        return;
+    }
+    const ServerConfig& config = state.config;
+    const fs::path& dir = state.world.dir;
+
+    Player p;
+    p.id = join.client_id;
+    p.name = join.name;
+    p.pos = load_position(state, p.name);
+    p.fall_start_y = p.pos.y;
+    if (auto text = read_text_file(player_file_path(dir, p.name, ".bed"))) p.bed = parse_xyz_line(*text);
+    if (auto text = read_text_file(player_file_path(dir, p.name, ".inv")))
+        p.inventory = inventory_from_text(*text);
+    else
+        p.inventory = inventory_new();
+
+    const fs::path kit_path = player_file_path(dir, p.name, ".kit");
+    if (!file_exists(kit_path)) {
+        (void)write_file_atomically(kit_path, kKitText);  // the kit file is only a marker: silent
+        add_items(p.inventory, Block::WoodSword, 1);
+        add_items(p.inventory, Block::Apple, 3);
+    }
+    p.mode = config.mode;
+
+    send(join.reply, server_msg::Welcome{p.id, p.pos.x, p.pos.y, p.pos.z, config.mode, state.time_of_day,
+                                          static_cast<int32_t>(config.view_distance), config.motd});
+    send(join.reply, server_msg::Inventory{{p.inventory.begin(), p.inventory.end()}});
+
+    const LevelFile level = parse_level_text(read_or_empty(player_file_path(dir, p.name, ".level")));
+    p.level = level.level;
+    p.xp = level.xp;
+    p.health = max_health(p.level);
+    send(join.reply, server_msg::SetLevel{p.level, p.xp});
+    send(join.reply, server_msg::SetHealth{p.health});
+
+    QuestFile quest = parse_quest_text(read_or_empty(player_file_path(dir, p.name, ".quest")));
+    p.quest = quest.step;
+    p.quest_progress = std::move(quest.progress);
+    send(join.reply, server_msg::SetQuest{static_cast<uint16_t>(p.quest & 0xFFFF)});
+    send(join.reply, server_msg::SetWeather{state.weather});
+
+    p.admin = config.all_admin || (!join.token.empty() && is_admin_name(config.admins, p.name));
+
+    for (const auto& [id, item] : state.items)
+        send(join.reply, server_msg::ItemSpawned{item.id, item.item, item.count, item.pos.x, item.pos.y, item.pos.z});
+    for (const auto& [id, mob] : state.mobs)
+        send(join.reply, server_msg::MobSpawned{mob.id, mob.kind, mob.pos.x, mob.pos.y, mob.pos.z, mob.yaw});
+    for (const auto& [id, other] : state.players) {
+        send(join.reply, server_msg::PlayerJoined{other.id, other.name, other.pos.x, other.pos.y, other.pos.z});
+        send(join.reply,
+             server_msg::PlayerMoved{other.id, other.pos.x, other.pos.y, other.pos.z, other.yaw, other.pitch});
+    }
+
+    broadcast(state.players, server_msg::PlayerJoined{p.id, p.name, p.pos.x, p.pos.y, p.pos.z});
+    broadcast(state.players, server_msg::Chat{"", fmt::format(fmt::runtime(kJoinedNotice), p.name)});
+
+    p.sender = ClientSender(std::move(join.reply));
+    p.last_move = p.last_hurt = p.last_regen = p.last_attack = p.last_shot = now;
+    // A record under the same id is replaced, and its connection ends with it.
+    state.players.insert_or_assign(p.id, std::move(p));
+}
+
+void handle_leave(ServerState& state, uint32_t client_id) {
+    auto node = state.players.extract(client_id);
+    if (node.empty()) return;
+    Player& p = node.mapped();
+    console_out(fmt::format(fmt::runtime(kLeaveLine), p.name));
+
+    const fs::path& dir = state.world.dir;
+    save_player_position(dir, p.name, p.pos);
+    save_player_inventory(dir, p.name, p.inventory);
+    save_player_quest(dir, p.name, p.quest, p.quest_progress);
+    save_player_level(dir, p.name, p.level, p.xp);
+
+    broadcast(state.players, server_msg::PlayerLeft{p.id});
+    broadcast(state.players, server_msg::Chat{"", fmt::format(fmt::runtime(kLeftNotice), p.name)});
+    // The record goes with the node here, and its sender closes the client's channel.
+}
+
+}  // namespace
+
+void handle_session_event(ServerState& state, ServerEvent event, Instant now) {
+    std::visit(
+        [&](auto&& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, JoinEvent>) {
+                handle_join(state, std::move(e), now);
+            } else if constexpr (std::is_same_v<E, MessageEvent>) {
+                handle_player_action(state, e.client_id, std::move(e.message), now);
+            } else {
+                handle_leave(state, e.client_id);
+            }
+        },
+        std::move(event));
+}
+
+void handle_session_event(ServerState& state, ServerEvent event) {
+    handle_session_event(state, std::move(event), std::chrono::steady_clock::now());
+}
+
+bool is_admin_name(std::span<const std::string> admins, std::string_view name) {
+    for (const std::string& admin : admins) {
+        if (admin.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) same = ascii_lower(admin[i]) == ascii_lower(name[i]);
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace quervel

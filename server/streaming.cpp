@@ -1,0 +1,100 @@
+// Section streaming: the wanted list rebuilt when a player crosses a section border, one load batch per tick.
+#include "server/streaming.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/util/numeric.h"
+#include "server/config.h"
+
+namespace quervel {
+
+namespace {
+
+constexpr int32_t kLowestLayer = -3;
+constexpr int32_t kHighestLayer = 8;
+
+int32_t section_of(float v) { return floor_div(saturating_cast<int32_t>(std::floor(v)), 16); }
+
+// The view distance as the loops read it; bounded so a bad configuration cannot ask for millions.
+int32_t streaming_radius(uint32_t view_distance) {
+    return static_cast<int32_t>(std::min(view_distance, kMaxViewDistance));
+}
+
+int64_t axis_gap(int32_t a, int32_t b) { return std::abs(int64_t{a} - int64_t{b}); }
+
+void forget_far_sections(Player& p, ChunkPos c, int32_t radius) {
+    const int64_t keep = int64_t{radius} + 2;
+    std::erase_if(p.sent_sections,
+                  [&](const ChunkPos& s) { return axis_gap(s.x, c.x) > keep || axis_gap(s.z, c.z) > keep; });
+}
+
+}  // namespace
+
+ChunkPos player_section(Vec3f pos) { return ChunkPos{section_of(pos.x), section_of(pos.y), section_of(pos.z)}; }
+
+int32_t section_distance_key(ChunkPos s, ChunkPos c) {
+    const int32_t dx = wrap_sub(s.x, c.x), dy = wrap_sub(s.y, c.y), dz = wrap_sub(s.z, c.z);
+    return wrap_add(wrap_add(wrap_mul(dx, dx), wrap_mul(2, wrap_mul(dy, dy))), wrap_mul(dz, dz));
+}
+
+std::vector<ChunkPos> wanted_sections(ChunkPos c, int32_t radius,
+                                      const std::unordered_set<ChunkPos, ChunkPosHash>& sent) {
+    std::vector<ChunkPos> wanted;
+    const int32_t reach = (radius + 1) * (radius + 1);
+    for (int32_t dz = -radius; dz <= radius; ++dz) {
+        for (int32_t dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dz * dz > reach) continue;
+            for (int32_t y = kLowestLayer; y <= kHighestLayer; ++y) {
+                const ChunkPos pos{wrap_add(c.x, dx), y, wrap_add(c.z, dz)};
+                if (!sent.contains(pos)) wanted.push_back(pos);
+            }
+        }
+    }
+    std::stable_sort(wanted.begin(), wanted.end(), [&](const ChunkPos& a, const ChunkPos& b) {
+        return section_distance_key(a, c) > section_distance_key(b, c);
+    });
+    return wanted;
+}
+
+std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world) {
+    std::vector<ChunkPos> missing;
+    for (const SectionSend& s : sends)
+        if (!world.chunks.contains(s.pos)) missing.push_back(s.pos);
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    return missing;
+}
+
+void stream_sections(ServerState& state) {
+    const int32_t radius = streaming_radius(state.config.view_distance);
+    std::vector<SectionSend> sends;
+    for (auto& [id, p] : state.players) {
+        const ChunkPos c = player_section(p.pos);
+        if (p.stream_centre != c) {
+            p.stream_centre = c;
+            forget_far_sections(p, c, radius);
+            p.pending_sections = wanted_sections(c, radius, p.sent_sections);
+        }
+        const size_t n = std::min(kSectionsPerTick, p.pending_sections.size());
+        for (auto it = p.pending_sections.end() - static_cast<ptrdiff_t>(n); it != p.pending_sections.end(); ++it)
+            sends.push_back(SectionSend{id, *it});
+        p.pending_sections.resize(p.pending_sections.size() - n);
+    }
+    if (sends.empty()) return;
+
+    WorldStore& world = state.world;
+    const std::vector<ChunkPos> missing = missing_sections(sends, world);
+    if (!missing.empty()) load_missing_chunks(world, missing);
+
+    for (const SectionSend& s : sends) {
+        if (!world.chunks.contains(s.pos)) load_missing_chunks(world, std::span(&s.pos, 1));
+        std::vector<uint8_t> blob = cached_blob(world, s.pos);
+        const auto it = state.players.find(s.client_id);
+        if (it == state.players.end()) continue;
+        it->second.sent_sections.insert(s.pos);
+        it->second.sender.send(server_msg::ChunkData{BlockPos{s.pos.x, s.pos.y, s.pos.z}, std::move(blob)});
+    }
+}
+
+}  // namespace quervel

@@ -1,0 +1,37 @@
+// Section streaming: which sections each player still lacks, loaded in one batch, sent nearest first.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "common/chunk.h"
+#include "server/state.h"
+
+namespace quervel {
+
+inline constexpr size_t kSectionsPerTick = 40;
+
+// The section holding the floored position (saturating, NaN as 0).
+ChunkPos player_section(Vec3f pos);
+
+// (x - cx)^2 + 2 (y - cy)^2 + (z - cz)^2: layers count twice, so the player's own height comes first.
+int32_t section_distance_key(ChunkPos section, ChunkPos centre);
+
+// The sections within `radius` columns of the centre, all twelve layers, not yet sent; the
+// nearest last, equal keys in collection order.
+std::vector<ChunkPos> wanted_sections(ChunkPos centre, int32_t radius,
+                                      const std::unordered_set<ChunkPos, ChunkPosHash>& sent);
+
+struct SectionSend {
+    uint32_t client_id = 0;
+    ChunkPos pos;
+};
+
+// The send list's sections that are not in memory, sorted by (x, y, z), each once.
+std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world);
+
+// One tick of streaming for every player: at most kSectionsPerTick sections each.
+void stream_sections(ServerState& state);
+
+}  // namespace quervel

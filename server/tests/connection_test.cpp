@@ -1,0 +1,241 @@
+#include "server/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server/tests/net_client.h"
+
+namespace quervel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::NetClient;
+
+TEST(CleanName, KeepsLettersDigitsDashAndUnderscore) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"  Ana Bel! ", "AnaBel"},
+        {"Émile-Zoé_42", "Émile-Zoé_42"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnop"},
+        {"éééééééééééééééééé", "éééééééééééééééé"},  // characters are counted, not bytes
+        {"?!.,;:", "Joueur"},
+        {"", "Joueur"},
+        {"\t\n\x7f", "Joueur"},
+        {"日本語", "日本語"},
+        {"Ⅻ²٣", "Ⅻ²٣"},  // letter number, other number, Arabic-Indic digit
+        {"a😀b€c", "abc"},
+        {"e\u0301", "e"},  // the combining accent is neither a letter nor a digit
+        {"ab\xff" "cd", "abcd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clean_name(c.in), c.out) << c.in;
+}
+
+TEST(ClosingSender, DroppingTheLastCopyClosesTheChannel) {
+    auto channel = make_channel<ServerMessage>();
+    auto sender = closing_sender(channel);
+    auto copy = sender;
+    EXPECT_TRUE(sender->send(server_msg::SetTime{0.5f}));
+    sender.reset();
+    EXPECT_FALSE(channel->closed());
+    copy.reset();
+    EXPECT_TRUE(channel->closed());
+    EXPECT_TRUE(channel->try_receive());  // what was queued is still delivered
+}
+
+// The accept thread over a loopback listener, with the event channel in the test's hands.
+class AcceptLoop : public ::testing::Test {
+protected:
+    void start(size_t limit = 80, std::chrono::milliseconds hello_deadline = 10s) {
+        auto l = listen_tcp(testing::loopback(0));
+        ASSERT_TRUE(l);
+        port = l->local_address()->port();
+        ASSERT_TRUE(l->set_nonblocking(true));
+        connections->hello_deadline = hello_deadline;
+        thread = std::thread(accept_loop, std::move(*l), events, stop, connections, limit);
+    }
+    void TearDown() override {
+        stop->store(true);
+        if (thread.joinable()) thread.join();
+        events->close();
+        while (events->try_receive()) {
+        }
+        close_waiting_connections(*connections);
+        EXPECT_TRUE(wait_for_connections(*connections, 2s));
+    }
+    std::optional<ServerEvent> next_event(std::chrono::milliseconds timeout = 2s) {
+        return events->receive_for(timeout);
+    }
+    JoinEvent expect_join() {
+        auto e = next_event();
+        EXPECT_TRUE(e && std::holds_alternative<JoinEvent>(*e));
+        if (!e || !std::holds_alternative<JoinEvent>(*e)) return {};
+        return std::get<JoinEvent>(std::move(*e));
+    }
+    size_t live_connections() {
+        std::lock_guard lock(connections->mutex);
+        return connections->connection_threads;
+    }
+
+    ChannelPtr<ServerEvent> events = make_channel<ServerEvent>();
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Connections> connections = std::make_shared<Connections>();
+    std::thread thread;
+    uint16_t port = 0;
+};
+
+TEST_F(AcceptLoop, JoinMessagesRepliesAndLeave) {
+    start();
+    auto a = NetClient::to(port);
+    ASSERT_TRUE(a.hello(" Ana Bel! ", PROTOCOL_VERSION, "secret", "tok"));
+    JoinEvent join = expect_join();
+    EXPECT_EQ(join.client_id, 1u);
+    EXPECT_EQ(join.name, "AnaBel");
+    EXPECT_EQ(join.password, "secret");
+    EXPECT_EQ(join.token, "tok");
+
+    auto b = NetClient::to(port);
+    ASSERT_TRUE(b.hello("Bob"));
+    JoinEvent bob = expect_join();
+    EXPECT_EQ(bob.client_id, 2u);
+
+    // Frames after the hello become messages, a second hello included.
+    ASSERT_TRUE(a.send(client_msg::Chat{"salut"}));
+    ASSERT_TRUE(a.hello("encore"));
+    for (ClientMessage expected : {ClientMessage(client_msg::Chat{"salut"}), ClientMessage(client_msg::Hello{
+                                                                                  PROTOCOL_VERSION, "encore", "", ""})}) {
+        auto e = next_event();
+        ASSERT_TRUE(e && std::holds_alternative<MessageEvent>(*e));
+        EXPECT_EQ(std::get<MessageEvent>(*e).client_id, 1u);
+        EXPECT_EQ(std::get<MessageEvent>(*e).message, expected);
+    }
+
+    // A burst through the reply channel arrives in order.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(join.reply->send(server_msg::Chat{"", std::to_string(i)}));
+    for (int i = 0; i < 100; ++i) {
+        auto m = a.read();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(*m, ServerMessage(server_msg::Chat{"", std::to_string(i)}));
+    }
+
+    // Dropping the reply sends what is queued, closes the stream and brings a leave.
+    ASSERT_TRUE(join.reply->send(server_msg::Disconnect{"Au revoir"}));
+    join.reply.reset();
+    auto last = a.read();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, ServerMessage(server_msg::Disconnect{"Au revoir"}));
+    EXPECT_TRUE(a.closed_within(2s));
+    auto leave = next_event();
+    ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
+    EXPECT_EQ(std::get<LeaveEvent>(*leave).client_id, 1u);
+
+    // The client closing its end is a leave too.
+    b.socket.close();
+    leave = next_event();
+    ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
+    EXPECT_EQ(std::get<LeaveEvent>(*leave).client_id, 2u);
+}
+
+TEST_F(AcceptLoop, OtherProtocolVersionGetsOneRefusalThenTheEnd) {
+    start();
+    auto c = NetClient::to(port);
+    ASSERT_TRUE(c.hello("Ana", 6));
+    auto m = c.read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, ServerMessage(server_msg::Disconnect{"Version incompatible (serveur 7, client 6)"}));
+    auto after = c.read();
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().kind, IoErrorKind::UnexpectedEof);
+    EXPECT_FALSE(next_event(200ms));
+}
+
+TEST_F(AcceptLoop, BadFirstFramesCloseSilentlyAndHarmNoOne) {
+    start();
+    auto good = NetClient::to(port);
+    ASSERT_TRUE(good.hello("Ana"));
+    JoinEvent join = expect_join();
+
+    std::vector<uint8_t> too_long = {0x01, 0x00, 0x10, 0x00};  // 1 MiB + 1
+    std::vector<uint8_t> bad_tag = {0x01, 0x00, 0x00, 0x00, 0x7f};
+    std::vector<uint8_t> chat_frame = new_frame();
+    encode_client_message(client_msg::Chat{"bonjour"}, chat_frame);
+    const uint32_t body = static_cast<uint32_t>(chat_frame.size() - 4);
+    for (int i = 0; i < 4; ++i) chat_frame[i] = static_cast<uint8_t>(body >> (8 * i));
+    for (const auto& bytes : {too_long, bad_tag, chat_frame}) {
+        auto c = NetClient::to(port);
+        ASSERT_TRUE(c.send_raw(bytes));
+        auto answer = c.read();
+        EXPECT_FALSE(answer);
+    }
+    EXPECT_FALSE(next_event(200ms));
+
+    ASSERT_TRUE(good.send(client_msg::Chat{"toujours là"}));
+    auto e = next_event();
+    ASSERT_TRUE(e && std::holds_alternative<MessageEvent>(*e));
+    ASSERT_TRUE(join.reply->send(server_msg::SetTime{0.25f}));
+    auto m = good.read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, ServerMessage(server_msg::SetTime{0.25f}));
+}
+
+TEST_F(AcceptLoop, HelloHasOneDeadlineButAJoinedPlayerMayIdle) {
+    start(80, 400ms);
+    auto idle = NetClient::to(port);
+    ASSERT_TRUE(idle.hello("Ana"));
+    JoinEvent join = expect_join();
+
+    // One byte every 100 ms never lets a single read wait 400 ms, yet the hello is cut.
+    auto drip = NetClient::to(port);
+    const auto begin = std::chrono::steady_clock::now();
+    bool cut = false;
+    for (int i = 0; i < 30 && !cut; ++i) {
+        const uint8_t byte = i == 0 ? 0x40 : 0x00;
+        cut = !send_all(drip.socket.fd(), &byte, 1) || drip.closed_within(100ms);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+
+    // A silent client is cut the same way, with no answer.
+    auto silent = NetClient::to(port);
+    EXPECT_TRUE(silent.closed_within(2s));
+    EXPECT_FALSE(next_event(100ms));
+
+    // Long after the hello deadline, the joined client is still served.
+    ASSERT_TRUE(join.reply->send(server_msg::SetTime{0.5f}));
+    auto m = idle.read();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(idle.send(client_msg::Chat{"encore là"}));
+    auto e = next_event();
+    ASSERT_TRUE(e && std::holds_alternative<MessageEvent>(*e));
+}
+
+TEST_F(AcceptLoop, ConnectionsOverTheLimitAreClosedAtOnce) {
+    start(3);
+    std::vector<NetClient> held;
+    for (int i = 0; i < 3; ++i) held.push_back(NetClient::to(port));
+    for (int i = 0; i < 100 && live_connections() < 3; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(live_connections(), 3u);
+
+    auto extra = NetClient::to(port);
+    EXPECT_TRUE(extra.closed_within(2s));
+
+    // Freed slots are taken again, and the refused connection used up no client id.
+    held.clear();
+    for (int i = 0; i < 200 && live_connections() > 0; ++i) std::this_thread::sleep_for(10ms);
+    auto late = NetClient::to(port);
+    ASSERT_TRUE(late.hello("Zoé"));
+    EXPECT_EQ(expect_join().client_id, 4u);
+}
+
+TEST_F(AcceptLoop, ClosingCutsClientsStillSayingHelloAndLaterOnes) {
+    start();
+    auto waiting = NetClient::to(port);
+    for (int i = 0; i < 100 && live_connections() < 1; ++i) std::this_thread::sleep_for(10ms);
+    close_waiting_connections(*connections);
+    EXPECT_TRUE(waiting.closed_within(1s));
+    auto later = NetClient::to(port);
+    EXPECT_TRUE(later.closed_within(1s));
+}
+
+}  // namespace
+}  // namespace quervel

@@ -1,0 +1,52 @@
+// A raw protocol client over loopback for the server tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "common/net/socket.h"
+#include "common/protocol/client_message.h"
+#include "common/protocol/server_message.h"
+
+namespace quervel::testing {
+
+inline SocketAddress loopback(uint16_t port) { return ipv4_address(0x7f000001, port); }
+
+struct NetClient {
+    Socket socket;
+    std::unique_ptr<BufferedReader> reader;
+
+    static NetClient to(uint16_t port) {
+        NetClient c;
+        auto s = connect_tcp(loopback(port), std::chrono::milliseconds(2000));
+        EXPECT_TRUE(s) << (s ? "" : s.error());
+        if (s) c.socket = std::move(*s);
+        (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
+        c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);
+        return c;
+    }
+
+    bool send_raw(const std::vector<uint8_t>& bytes) { return send_all(socket.fd(), bytes.data(), bytes.size()); }
+    bool send(const ClientMessage& m) {
+        BufferedWriter w(socket.fd(), 1024);
+        return write_client_message(w, m) && w.flush();
+    }
+    bool hello(std::string name, uint32_t version = PROTOCOL_VERSION, std::string password = "",
+               std::string token = "") {
+        return send(client_msg::Hello{version, std::move(name), std::move(password), std::move(token)});
+    }
+    std::expected<ServerMessage, ProtocolError> read() { return read_server_message(*reader); }
+
+    // True when the server has closed the stream (end of stream or reset) within `timeout`.
+    bool closed_within(std::chrono::milliseconds timeout) {
+        pollfd p{socket.fd(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+        uint8_t byte = 0;
+        return ::recv(socket.fd(), &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+};
+
+}  // namespace quervel::testing

@@ -1,0 +1,197 @@
+// Section streaming: the wanted list and its order, 40 a tick, forgetting, one load and one encoding per section.
+#include "server/streaming.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <set>
+
+#include "server/block_changes.h"
+#include "server/tests/state_fixture.h"
+
+namespace quervel {
+namespace {
+
+using testing::drain;
+using SectionSet = std::unordered_set<ChunkPos, ChunkPosHash>;
+
+// The section positions a client was sent, in order.
+std::vector<ChunkPos> sent_positions(const ChannelPtr<ServerMessage>& channel) {
+    std::vector<ChunkPos> out;
+    for (const auto& m : drain(channel)) {
+        const auto& data = std::get<server_msg::ChunkData>(m);
+        out.push_back(ChunkPos{data.pos.x, data.pos.y, data.pos.z});
+    }
+    return out;
+}
+
+struct Streaming : ::testing::Test {
+    testing::TempDir tmp;
+    ServerState state = testing::test_state(tmp.path);
+
+    // Air sections around the origin, so that tests need no generation.
+    void fill_air(int32_t radius) {
+        for (int32_t x = -radius; x <= radius; ++x)
+            for (int32_t z = -radius; z <= radius; ++z)
+                for (int32_t y = -3; y <= 8; ++y)
+                    state.world.chunks.emplace(ChunkPos{x, y, z}, std::make_unique<StoredChunk>());
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) stream_sections(state);
+    }
+    ChannelPtr<ServerMessage> add(uint32_t id, Vec3f pos) {
+        auto channel = testing::add_player(state, id, fmt::format("P{}", id));
+        state.players.at(id).pos = pos;
+        return channel;
+    }
+};
+
+TEST(StreamingRules, SectionOfAPositionFloorsAndSaturates) {
+    EXPECT_EQ(player_section({0.5f, 64.0f, -0.5f}), (ChunkPos{0, 4, -1}));
+    EXPECT_EQ(player_section({-16.0f, -16.01f, 15.99f}), (ChunkPos{-1, -2, 0}));
+    EXPECT_EQ(player_section({std::nanf(""), 1e30f, -1e30f}), (ChunkPos{0, INT32_MAX / 16, INT32_MIN / 16}));
+}
+
+TEST(StreamingRules, ViewDistanceZeroWantsTheOwnColumnNearestLast) {
+    const auto wanted = wanted_sections({5, 0, -2}, 0, {});
+    std::vector<int32_t> layers;
+    for (const ChunkPos& p : wanted) {
+        EXPECT_EQ(p.x, 5);
+        EXPECT_EQ(p.z, -2);
+        layers.push_back(p.y);
+    }
+    // Layers count twice; equal keys keep the collection order (upward).
+    EXPECT_EQ(layers, (std::vector<int32_t>{8, 7, 6, 5, 4, -3, 3, -2, 2, -1, 1, 0}));
+}
+
+TEST(StreamingRules, WantedListCoversTheDiscAndSkipsWhatWasSent) {
+    const SectionSet sent = {{0, 0, 0}, {3, 8, 0}, {40, 0, 0}};
+    const auto wanted = wanted_sections({0, 2, 0}, 8, sent);
+    EXPECT_EQ(wanted.size(), 2988u - 2);
+    for (size_t i = 1; i < wanted.size(); ++i)
+        ASSERT_GE(section_distance_key(wanted[i - 1], {0, 2, 0}), section_distance_key(wanted[i], {0, 2, 0}));
+    for (const ChunkPos& p : wanted) {
+        EXPECT_LE(p.x * p.x + p.z * p.z, 81);
+        EXPECT_FALSE(sent.contains(p));
+    }
+    EXPECT_EQ(wanted.back(), (ChunkPos{0, 2, 0}));
+}
+
+TEST_F(Streaming, StandingPlayerGetsEverySection40ATickNearestFirst) {
+    fill_air(9);
+    auto channel = add(1, {8, 40, 8});  // section (0, 2, 0)
+    const ChunkPos centre{0, 2, 0};
+    std::vector<ChunkPos> all;
+    int ticks = 0;
+    int32_t previous_batch_far = -1;
+    for (; ticks < 100; ++ticks) {
+        stream_sections(state);
+        const auto batch = sent_positions(channel);
+        if (batch.empty()) break;
+        EXPECT_LE(batch.size(), kSectionsPerTick);
+        // Within a tick from the farthest to the nearest; no tick nearer than the one before.
+        for (size_t i = 1; i < batch.size(); ++i)
+            EXPECT_GE(section_distance_key(batch[i - 1], centre), section_distance_key(batch[i], centre));
+        EXPECT_GE(section_distance_key(batch.back(), centre), previous_batch_far);
+        previous_batch_far = section_distance_key(batch.front(), centre);
+        if (ticks == 0) {
+            EXPECT_EQ(batch.back(), centre);
+        }
+        all.insert(all.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(ticks, 75);
+    EXPECT_EQ(all.size(), 2988u);
+    EXPECT_EQ(std::set<ChunkPos>(all.begin(), all.end()).size(), all.size());
+    EXPECT_EQ(state.players.at(1).sent_sections.size(), 2988u);
+    // The last tick brings the outer ring of the top layer, the one farthest from layer 2.
+    const auto last_tick = std::span(all).last(2988 % kSectionsPerTick);
+    for (const ChunkPos& p : last_tick) EXPECT_EQ(p.y, 8);
+    EXPECT_EQ(last_tick.front().x * last_tick.front().x + last_tick.front().z * last_tick.front().z, 80);
+}
+
+TEST_F(Streaming, CrossingABorderKeepsWhatIsNearAndForgetsWhatIsFar) {
+    state.config.view_distance = 2;
+    fill_air(12);
+    auto channel = add(1, {8, 8, 8});
+    settle();
+    const size_t first = sent_positions(channel).size();
+    EXPECT_EQ(first, 25u * 12);  // even the corners: 2² + 2² ≤ (2 + 1)²
+
+    // One section along x: only the new columns come, nothing is forgotten.
+    state.players.at(1).pos.x = 24;
+    settle();
+    const auto moved = sent_positions(channel);
+    for (const ChunkPos& p : moved) EXPECT_EQ(p.x, 3) << p.z;
+    EXPECT_EQ(moved.size(), 5u * 12);
+    EXPECT_EQ(state.players.at(1).sent_sections.size(), first + moved.size());
+
+    // Five sections away (more than d + 2) and back: the old area comes again.
+    state.players.at(1).pos.x = 8 + 16 * 5;
+    settle();
+    drain(channel);
+    for (const ChunkPos& p : state.players.at(1).sent_sections) EXPECT_GE(p.x, 1);
+    state.players.at(1).pos.x = 8;
+    settle();
+    const auto back = sent_positions(channel);
+    const std::set<ChunkPos> again(back.begin(), back.end());
+    EXPECT_TRUE(again.contains(ChunkPos{0, 0, 0}));
+    EXPECT_TRUE(again.contains(ChunkPos{-2, 8, 0}));
+    EXPECT_FALSE(again.contains(ChunkPos{2, 0, 0}));  // within d + 2 of x = 5, never forgotten
+}
+
+TEST_F(Streaming, TwoPlayersShareOneLoadAndOneEncoding) {
+    state.config.view_distance = 1;
+    auto a = add(1, {8, 8, 8});
+    auto b = add(2, {8, 8, 8});
+    // A blob that no encoder would make: whoever receives it got the cached copy.
+    const ChunkPos marked{0, 0, 0};
+    state.world.chunks.emplace(marked, std::make_unique<StoredChunk>());
+    state.world.blobs[marked] = {1, 2, 3};
+
+    std::vector<SectionSend> sends = {{1, {0, 1, 0}}, {2, {0, 1, 0}}, {1, marked}, {2, {-1, 1, 0}}, {1, {-1, 1, 0}}};
+    EXPECT_EQ(missing_sections(sends, state.world), (std::vector<ChunkPos>{{-1, 1, 0}, {0, 1, 0}}));
+
+    stream_sections(state);
+    const auto got_a = drain(a), got_b = drain(b);
+    ASSERT_EQ(got_a.size(), kSectionsPerTick);
+    ASSERT_EQ(got_b.size(), kSectionsPerTick);
+    int marked_copies = 0;
+    for (size_t i = 0; i < got_a.size(); ++i) {
+        const auto& x = std::get<server_msg::ChunkData>(got_a[i]);
+        const auto& y = std::get<server_msg::ChunkData>(got_b[i]);
+        EXPECT_EQ(x, y);
+        if (x.pos == BlockPos{0, 0, 0}) {
+            EXPECT_EQ(x.blob, (std::vector<uint8_t>{1, 2, 3}));
+            ++marked_copies;
+        }
+        EXPECT_EQ(state.world.blobs.at(ChunkPos{x.pos.x, x.pos.y, x.pos.z}), x.blob);
+    }
+    EXPECT_EQ(marked_copies, 1);
+    EXPECT_EQ(state.world.blobs.size(), kSectionsPerTick);
+}
+
+TEST_F(Streaming, ChangedSectionReachesALaterPlayerWithItsNewContent) {
+    state.config.view_distance = 0;
+    fill_air(0);
+    auto a = add(1, {8, 8, 8});
+    stream_sections(state);
+    drain(a);
+    world_set_block(state, {3, 4, 5}, Block::Stone);
+    drain(a);
+    auto b = add(2, {8, 8, 8});
+    stream_sections(state);
+    for (const auto& m : drain(b)) {
+        const auto& data = std::get<server_msg::ChunkData>(m);
+        if (data.pos != BlockPos{0, 0, 0}) continue;
+        const auto decoded = decode_chunk(data.blob);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->chunk.at(3, 4, 5), Block::Stone);
+        return;
+    }
+    FAIL() << "section (0, 0, 0) not sent";
+}
+
+}  // namespace
+}  // namespace quervel

@@ -1,0 +1,138 @@
+// The tick loop: the order of one tick's steps, the day, regeneration, furnaces, the periodic
+// broadcast and autosave, and the pacing that never makes up a late tick.
+#include "server/tick.h"
+
+#include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "server/console.h"
+#include "server/session.h"
+#include "server/streaming.h"
+#include "server/tick_seams.h"
+#include "server/world_folder.h"
+
+namespace quervel {
+
+namespace {
+
+constexpr float kDayStep = 1.0f / 24000.0f;
+constexpr float kTickSeconds = 0.05f;
+constexpr float kFurnaceReportSeconds = 0.5f;
+constexpr auto kRegenAfterHurt = std::chrono::seconds(5);
+constexpr auto kRegenPeriod = std::chrono::seconds(3);
+
+// A time that runs backwards cannot be measured and counts as no time at all.
+std::chrono::nanoseconds elapsed(Instant since, Instant now) {
+    return now > since ? now - since : std::chrono::nanoseconds::zero();
+}
+
+// Only what is queued when the tick starts: a client that keeps posting cannot hold the tick.
+void handle_events(ServerState& state, Channel<ServerEvent>& events, Instant now) {
+    for (size_t n = events.size(); n > 0; --n) {
+        auto event = events.try_receive();
+        if (!event) break;
+        handle_session_event(state, std::move(*event), now);
+    }
+}
+
+void advance_day(ServerState& state) {
+    float t = state.time_of_day + kDayStep;
+    state.time_of_day = t - std::trunc(t);
+}
+
+void regenerate(ServerState& state, Instant now) {
+    for (auto& [id, p] : state.players) {
+        if (p.dead || p.health >= max_health(p.level)) continue;
+        if (elapsed(p.last_hurt, now) <= kRegenAfterHurt || elapsed(p.last_regen, now) <= kRegenPeriod) continue;
+        p.last_regen = now;
+        ++p.health;
+        p.sender.send(server_msg::SetHealth{p.health});
+    }
+}
+
+void run_furnaces(ServerState& state) {
+    const float sum = state.furnace_timer + kTickSeconds;
+    const bool report = sum >= kFurnaceReportSeconds;
+    state.furnace_timer = report ? 0.0f : sum;
+
+    std::vector<BlockPos> listed;
+    for (auto& [pos, container] : state.containers) {
+        if (container.kind != ContainerKind::Furnace) continue;
+        const bool changed = furnace_tick(container, kTickSeconds);
+        if (report || changed) listed.push_back(pos);
+    }
+    for (const BlockPos& pos : listed) {
+        for (const auto& [id, p] : state.players) {
+            if (p.open_container == pos) {
+                send_container_contents(state, pos);
+                break;
+            }
+        }
+    }
+}
+
+void autosave(ServerState& state) {
+    save_world(state);
+    std::vector<ChunkPos> around;
+    around.reserve(state.players.size());
+    for (const auto& [id, p] : state.players) around.push_back(player_section(p.pos));
+    unload_far_sections(state.world, around, state.config.view_distance);
+}
+
+}  // namespace
+
+Instant SteadyTickClock::now() { return std::chrono::steady_clock::now(); }
+
+void SteadyTickClock::sleep_until(Instant deadline) { std::this_thread::sleep_until(deadline); }
+
+TickTimes tick_times_start(Instant now) { return TickTimes{now, now, now}; }
+
+void broadcast(std::unordered_map<uint32_t, Player>& players, ServerMessage message, std::optional<uint32_t> skip) {
+    for (auto& [id, p] : players) {
+        if (id != skip) p.sender.send(message);
+    }
+}
+
+void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now) {
+    handle_events(state, events, now);
+    advance_day(state);
+    stream_sections(state);
+    if (!state.items.empty()) step_dropped_items(state, now);
+    tick_world(state, now);
+    regenerate(state, now);
+    run_furnaces(state);
+    if (!state.projectiles.empty()) step_projectiles(state, now);
+    if (elapsed(times.last_time_broadcast, now) > kTimeBroadcastPeriod) {
+        times.last_time_broadcast = now;
+        broadcast(state.players, server_msg::SetTime{state.time_of_day});
+    }
+    if (elapsed(times.last_autosave, now) > kAutosavePeriod) {
+        times.last_autosave = now;
+        autosave(state);
+    }
+}
+
+void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop,
+                   TickClock& clock) {
+    TickTimes times = tick_times_start(clock.now());
+    while (!stop->load()) {
+        run_tick(state, *receiver, times, clock.now());
+        times.deadline += kTickPeriod;
+        const Instant now = clock.now();
+        if (now < times.deadline)
+            clock.sleep_until(times.deadline);
+        else
+            times.deadline = now;
+    }
+    save_world(state);
+    console_out("[serveur] arrêt");
+}
+
+void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
+    SteadyTickClock clock;
+    run_tick_loop(state, std::move(receiver), std::move(stop), clock);
+}
+
+}  // namespace quervel

@@ -1,0 +1,57 @@
+// The 50 ms tick loop of the "server" thread, its clock, and `broadcast`.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "common/protocol/server_message.h"
+#include "common/util/channel.h"
+#include "server/events.h"
+#include "server/state.h"
+
+namespace quervel {
+
+inline constexpr std::chrono::milliseconds kTickPeriod{50};
+inline constexpr std::chrono::seconds kTimeBroadcastPeriod{5};
+inline constexpr std::chrono::seconds kAutosavePeriod{30};
+
+// Where the loop reads the time and waits; tests hand in one that jumps instead of sleeping.
+class TickClock {
+public:
+    virtual ~TickClock() = default;
+    virtual Instant now() = 0;
+    virtual void sleep_until(Instant deadline) = 0;
+};
+
+class SteadyTickClock final : public TickClock {
+public:
+    Instant now() override;
+    void sleep_until(Instant deadline) override;
+};
+
+// The loop's own clocks: when the next tick is due, the last time broadcast, the last autosave.
+struct TickTimes {
+    Instant deadline;
+    Instant last_time_broadcast;
+    Instant last_autosave;
+};
+
+TickTimes tick_times_start(Instant now);
+
+// Sends a copy to every player but `skip`; a client whose writer has ended is skipped silently.
+void broadcast(std::unordered_map<uint32_t, Player>& players, ServerMessage message,
+               std::optional<uint32_t> skip = std::nullopt);
+
+// One tick's work at `now`, without the pacing: events, day, streaming, items, world,
+// regeneration, furnaces, projectiles, the time broadcast and the autosave.
+void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now);
+
+// Ticks every 50 ms until the stop flag is set, then saves the world and prints the stop line.
+void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop,
+                   TickClock& clock);
+void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
+
+}  // namespace quervel
