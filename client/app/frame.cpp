@@ -196,8 +196,7 @@ void app_frame(App& app, Instant now) {
     p.entity_vertices = work.entities;
     p.rain_vertices = work.streaks;
     p.item_vertices = work.drops;
-    p.ui_vertices = work.batch.vertices;
-    p.ui_indices = work.batch.indices;
+    p.ui_batch = &work.batch;
     app.gpu->render_and_present(p);
 
     clear_frame_input(app);

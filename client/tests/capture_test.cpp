@@ -74,15 +74,11 @@ TEST_F(Captures, FileHoldsExactlyTheRenderedPixels) {
                                                       .format = gpu::TextureFormat::Rgba8UnormSrgb,
                                                       .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
         // A red column at the right edge, where padding would begin.
-        std::vector<UiVertex> quad;
-        const float x0 = static_cast<float>(width) - 1, x1 = static_cast<float>(width);
-        for (const auto& p : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, 3.0f}, {x0, 3.0f}})
-            quad.push_back({{p.first, p.second}, {0, 0}, -1, {1, 0, 0, 1}});
-        const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
+        UiBatch batch;
+        push_flat_rect(batch, static_cast<float>(width) - 1, 0, static_cast<float>(width), 3, {1, 0, 0, 1});
         FrameInputs in;
         in.camera = {0, 80, 0};
-        in.ui_vertices = quad;
-        in.ui_indices = indices;
+        in.ui_batch = &batch;
         ASSERT_TRUE(render_frame(r, device.default_view(capture), width, height, in).has_value());
         const auto path = dir / fmt::format("w{}.png", width);
         ASSERT_TRUE(capture_png(r, capture, width, height, path.string()).has_value());
