@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/app/frame_input.h"
 #include "client/game/game_session.h"
 
 namespace quervel {
@@ -15,7 +16,8 @@ void push_chat_line(GameSession& session, std::string text) {
     while (session.chat.size() > kChatHistory) session.chat.pop_front();
 }
 
-void advance_clocks(GameSession& session, const FrameInput&, float dt) {
+void advance_clocks(GameSession& session, const FrameInput& input, float dt) {
+    session.mouse = input.mouse_position;
     const float t = session.time_of_day + dt / 1200.0f;
     session.time_of_day = t - std::floor(t);
     ++session.frame_count;

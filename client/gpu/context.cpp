@@ -17,7 +17,8 @@ GlContext::~GlContext() {
         auto dpy = static_cast<EGLDisplay>(egl_display);
         eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (egl_context) eglDestroyContext(dpy, static_cast<EGLContext>(egl_context));
-        eglTerminate(dpy);
+        // The display is left initialised: it is the process's one surfaceless display, which the
+        // next headless device takes up again, and terminating it would unload the driver each time.
     }
     if (sdl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(sdl_context));
     if (window) SDL_DestroyWindow(window);

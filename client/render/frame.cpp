@@ -87,7 +87,7 @@ std::expected<void, std::string> render_frame(Renderer& r, const gpu::TextureVie
     }
     gpu::Buffer rain = vertex_buffer(r.device, "pluie", gpu::as_bytes(in.rain_vertices));
     gpu::Buffer ui_vertices, ui_indices;
-    if (in.ui_batch && !in.ui_batch->indices.empty()) {
+    if (in.ui_batch && !in.ui_batch->indices.empty() && !in.ui_batch->vertices.empty()) {
         ui_vertices = vertex_buffer(r.device, "ui", gpu::as_bytes(in.ui_batch->vertices));
         ui_indices = r.device.create_buffer_init("ui", gpu::BufferUsage::Index, gpu::as_bytes(in.ui_batch->indices));
     }

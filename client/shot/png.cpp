@@ -1,4 +1,4 @@
-// PNG files through libspng over a buffered stdio stream.
+// PNG files through libspng, written through an 8 KiB stdio buffer.
 #include "client/shot/png.h"
 
 #include <spng.h>
@@ -10,28 +10,37 @@
 
 namespace quervel {
 
-std::expected<void, std::string> write_png_rgba(const std::string& path, uint32_t width, uint32_t height,
-                                                std::span<const uint8_t> pixels) {
-    if (pixels.size() != uint64_t{width} * height * 4) return std::unexpected("taille d'image incohérente");
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
-    if (!raw) return std::unexpected(std::string(std::strerror(errno)));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, std::fclose);
-    std::setvbuf(raw, nullptr, _IOFBF, 8192);
+namespace {
 
-    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!ctx) return std::unexpected("encodeur PNG indisponible");
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+struct ContextFree {
+    void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+
+}  // namespace
+
+std::expected<void, std::string> write_png_rgba(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                                                std::span<const uint8_t> rgba) {
+    if (rgba.size() != static_cast<size_t>(width) * height * 4) return std::unexpected(std::string("taille d'image incohérente"));
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) return std::unexpected(std::string(std::strerror(errno)));
+    std::setvbuf(file.get(), nullptr, _IOFBF, 8192);
+
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) return std::unexpected(std::string(std::strerror(ENOMEM)));
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    int err = spng_set_png_file(ctx.get(), raw);
-    if (!err) err = spng_set_ihdr(ctx.get(), &ihdr);
-    if (!err) err = spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    if (err) return std::unexpected(std::string(spng_strerror(err)));
+    int rc = spng_set_png_file(ctx.get(), file.get());
+    if (rc == 0) rc = spng_set_ihdr(ctx.get(), &ihdr);
+    if (rc == 0) rc = spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    if (rc != 0) return std::unexpected(std::string(spng_strerror(rc)));
     ctx.reset();
-    errno = 0;
-    if (std::fclose(file.release()) != 0) return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
+    if (std::fclose(file.release()) != 0) return std::unexpected(std::string(std::strerror(errno)));
     return {};
 }
 

@@ -1,15 +1,16 @@
-// Writing RGBA 8-bit pixels as a PNG file.
+// Writing an RGBA picture as a PNG file.
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 
 namespace quervel {
 
-// Creates or truncates `path`; rows from the top, 4 bytes a pixel, no padding. Writes go through
-// an 8,192-byte buffer. Errors carry the system's or the encoder's description.
-std::expected<void, std::string> write_png_rgba(const std::string& path, uint32_t width, uint32_t height,
-                                                std::span<const uint8_t> pixels);
+// 8 bits per channel, rows from the top; creates or truncates the file. The error is the
+// system's or the encoder's text.
+std::expected<void, std::string> write_png_rgba(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                                                std::span<const uint8_t> rgba);
 
 }  // namespace quervel
