@@ -1,2 +1,10 @@
-// The client's entry.
-int main() { return 0; }
+// The client program.
+#include <string>
+#include <vector>
+
+#include "client/shell/client_main.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    return quervel::client_main(args);
+}

@@ -47,10 +47,12 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
-                                                       std::span<const uint8_t> bytes) {
+                                                       std::span<const uint8_t> bytes, unsigned mode) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover ".tmp" would keep its old permissions through O_CREAT.
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return std::unexpected(errno_text(errno));
     size_t done = 0;
     int err = 0;
@@ -72,9 +74,10 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     return {};
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text,
+                                                       unsigned mode) {
     return write_file_atomically(
-        path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
 }  // namespace quervel

@@ -22,8 +22,10 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
 // Writes "<path>.tmp" in full, then renames it over `path`, so a crash or a full disk leaves
 // the old file or the new one, never a truncated one. The error is the system's text.
+// `mode` is the new file's permission bits (before the umask).
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
-                                                       std::span<const uint8_t> bytes);
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text);
+                                                       std::span<const uint8_t> bytes, unsigned mode = 0644);
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text,
+                                                       unsigned mode = 0644);
 
 }  // namespace quervel

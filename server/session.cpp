@@ -11,6 +11,7 @@
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
+#include "common/util/words.h"
 #include "common/worldgen/generate.h"
 #include "server/config.h"
 #include "server/console.h"
@@ -68,26 +69,14 @@ void refuse(ChannelPtr<ServerMessage>& reply, std::string reason) {
     reply.reset();
 }
 
-template <typename F>
-void for_each_piece(std::string_view text, F&& f) {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_ascii_space(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !is_ascii_space(text[j])) ++j;
-        if (j > i) f(text.substr(i, j - i));
-        i = j;
-    }
-}
-
 std::string read_or_empty(const fs::path& path) { return read_text_file(path).value_or(std::string{}); }
 
-Vec3f load_position(const ServerState& state, std::string_view name) {
+EntityPos load_position(const ServerState& state, std::string_view name) {
     if (auto text = read_text_file(player_pos_path(state.world.dir, name))) {
         if (auto pos = parse_position_text(*text)) return *pos;
     }
     const SpawnPoint spawn = find_spawn_point(state.world.generator);
-    return Vec3f{spawn.x, spawn.y, spawn.z};
+    return EntityPos{spawn.x, spawn.y, spawn.z};
 }
 
 struct LevelFile {
@@ -98,10 +87,10 @@ struct LevelFile {
 LevelFile parse_level_text(std::string_view text) {
     std::optional<uint32_t> numbers[2];
     int found = 0;
-    for_each_piece(text, [&](std::string_view piece) {
-        if (found == 2) return;
-        if (auto n = parse_number<uint32_t>(piece)) numbers[found++] = *n;
-    });
+    for (std::string_view word : ascii_words(text)) {
+        if (found == 2) break;
+        if (auto n = parse_number<uint32_t>(word)) numbers[found++] = *n;
+    }
     constexpr uint32_t kMaxLevel = 50;
     return LevelFile{static_cast<uint8_t>(std::min(numbers[0].value_or(0), kMaxLevel)), numbers[1].value_or(0)};
 }
@@ -131,7 +120,7 @@ QuestFile parse_quest_text(std::string_view text) {
     return quest;
 }
 
-// Checks 1 and 2: the password, then the name's owner key. A first claim writes the key file.
+// The four checks in their order; a first claim of a name writes its key file even if a later check refuses.
 std::optional<std::string> admission_refusal(const ServerState& state, const JoinEvent& join) {
     const ServerConfig& config = state.config;
     if (!config.password.empty() && !equal_in_constant_time(join.password, config.password))

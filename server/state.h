@@ -13,7 +13,7 @@
 #include "common/mob_kind.h"
 #include "common/util/channel.h"
 #include "server/config.h"
-#include "server/containers.h"
+#include "common/container.h"
 #include "common/protocol/server_message.h"
 #include "server/world_store.h"
 
@@ -25,9 +25,9 @@ inline constexpr uint64_t kRngStart = 0x9E3779B97F4A7C15ull;
 inline constexpr float kDefaultTimeOfDay = 0.3f;
 inline constexpr float kWeatherSpell = 240.0f;
 
-struct Vec3f {
+struct EntityPos {
     float x = 0, y = 0, z = 0;
-    friend constexpr bool operator==(const Vec3f&, const Vec3f&) = default;
+    friend constexpr bool operator==(const EntityPos&, const EntityPos&) = default;
 };
 
 // The sending end of a client's outgoing channel, owned by its player: dropping it closes the
@@ -65,7 +65,7 @@ struct Player {
     uint32_t id = 0;
     ClientSender sender;
     std::string name;
-    Vec3f pos;
+    EntityPos pos;
     float yaw = 0, pitch = 0;
     float fall_start_y = 0;
     Inventory inventory{};
@@ -96,7 +96,7 @@ struct Player {
 struct Mob {
     uint32_t id = 0;
     MobKind kind = MobKind::Pig;
-    Vec3f pos;
+    EntityPos pos;
     float yaw = 0;
 };
 
@@ -104,12 +104,12 @@ struct ItemEntity {
     uint32_t id = 0;
     Block item = Block::Air;
     uint8_t count = 0;
-    Vec3f pos;
+    EntityPos pos;
 };
 
 struct ProjectileEntity {
     uint32_t id = 0;
-    Vec3f pos;
+    EntityPos pos;
 };
 
 struct VillageRecord {

@@ -8,8 +8,5 @@ void step_dropped_items(ServerState&, Instant) {}
 void tick_world(ServerState&, Instant) {}
 void step_projectiles(ServerState&, Instant) {}
 void send_container_contents(ServerState&, BlockPos) {}
-#if !__has_include("common/container.h")
-bool furnace_tick(Container&, float) { return false; }
-#endif
 
 }  // namespace quervel

@@ -23,9 +23,5 @@ void step_projectiles(ServerState& state, Instant now);
 // The container's contents to every player who has it open.
 void send_container_contents(ServerState& state, BlockPos pos);
 
-#if !__has_include("common/container.h")
-// Until the shared container module lands: a furnace that never changes.
-bool furnace_tick(Container& container, float dt);
-#endif
 
 }  // namespace quervel

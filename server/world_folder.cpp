@@ -240,7 +240,7 @@ fs::path player_file_path(const fs::path& dir, std::string_view name, std::strin
 
 fs::path player_pos_path(const fs::path& dir, std::string_view name) { return player_file_path(dir, name, ".txt"); }
 
-void save_player_position(const fs::path& dir, std::string_view name, Vec3f pos) {
+void save_player_position(const fs::path& dir, std::string_view name, EntityPos pos) {
     write_file_or_report(player_pos_path(dir, name),
                          fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
 }
@@ -263,7 +263,7 @@ void save_player_level(const fs::path& dir, std::string_view name, uint8_t level
     write_file_or_report(player_file_path(dir, name, ".level"), fmt::format("{} {}\n", level, xp));
 }
 
-std::optional<Vec3f> parse_position_text(std::string_view text) {
+std::optional<EntityPos> parse_position_text(std::string_view text) {
     float v[3]{};
     int found = 0;
     bool finite = true;
@@ -276,7 +276,7 @@ std::optional<Vec3f> parse_position_text(std::string_view text) {
         ++found;
     }
     if (found != 3 || !finite) return std::nullopt;
-    return Vec3f{v[0], v[1], v[2]};
+    return EntityPos{v[0], v[1], v[2]};
 }
 
 std::optional<BlockPos> parse_xyz_line(std::string_view text) {

@@ -217,8 +217,8 @@ std::expected<Socket, std::string> connect_tcp(const SocketAddress& addr, std::c
     return s;
 }
 
-std::expected<Socket, std::string> connect_tcp(std::string_view host_port, std::chrono::milliseconds timeout) {
-    if (auto numeric = parse_socket_address(host_port)) return connect_tcp(*numeric, timeout);
+std::expected<std::vector<SocketAddress>, std::string> resolve_tcp(std::string_view host_port) {
+    if (auto numeric = parse_socket_address(host_port)) return std::vector<SocketAddress>{*numeric};
     std::string host, port;
     if (!host_port.empty() && host_port.front() == '[') {
         const auto close = host_port.find(']');
@@ -240,20 +240,32 @@ std::expected<Socket, std::string> connect_tcp(std::string_view host_port, std::
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
     if (rc != 0) return std::unexpected(std::string(gai_strerror(rc)));
-    std::string last = "aucune adresse";
+    std::vector<SocketAddress> out;
     for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+        if (ai->ai_addrlen > sizeof(sockaddr_storage)) continue;
         SocketAddress addr;
         std::memcpy(&addr.storage, ai->ai_addr, ai->ai_addrlen);
         addr.length = ai->ai_addrlen;
-        auto s = connect_tcp(addr, timeout);
-        if (s) {
-            ::freeaddrinfo(found);
-            return s;
-        }
-        last = s.error();
+        out.push_back(addr);
     }
     ::freeaddrinfo(found);
+    return out;
+}
+
+std::expected<Socket, std::string> connect_tcp(std::span<const SocketAddress> addrs, std::chrono::milliseconds timeout) {
+    std::string last = "aucune adresse";
+    for (const SocketAddress& addr : addrs) {
+        auto s = connect_tcp(addr, timeout);
+        if (s) return s;
+        last = s.error();
+    }
     return std::unexpected(last);
+}
+
+std::expected<Socket, std::string> connect_tcp(std::string_view host_port, std::chrono::milliseconds timeout) {
+    auto addrs = resolve_tcp(host_port);
+    if (!addrs) return std::unexpected(addrs.error());
+    return connect_tcp(*addrs, timeout);
 }
 
 bool send_all(int fd, const void* data, size_t size) {

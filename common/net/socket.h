@@ -8,7 +8,9 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace quervel {
 
@@ -68,8 +70,13 @@ struct Accepted {
 // On a non-blocking listener: none when nothing is waiting; an error text otherwise.
 std::expected<std::optional<Accepted>, std::string> accept_connection(const Socket& listener);
 
-// Resolves "host:port" (or "[v6]:port") and tries every address in order until one
-// connects within the time-out; the error is the last one met.
+// Resolves "host:port" (or "[v6]:port"), the host and port split at the last colon;
+// numeric addresses need no resolver. The list may be empty.
+std::expected<std::vector<SocketAddress>, std::string> resolve_tcp(std::string_view host_port);
+
+// Tries every address in order until one connects within the time-out; the error is the
+// last one met.
+std::expected<Socket, std::string> connect_tcp(std::span<const SocketAddress> addrs, std::chrono::milliseconds timeout);
 std::expected<Socket, std::string> connect_tcp(std::string_view host_port, std::chrono::milliseconds timeout);
 std::expected<Socket, std::string> connect_tcp(const SocketAddress& addr, std::chrono::milliseconds timeout);
 

@@ -1,0 +1,186 @@
+// Listing, naming and creating solo worlds.
+#include "client/shell/worlds.h"
+
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/core.h>
+
+#include "client/platform/data_folder.h"
+#include "client/shell/key_value_file.h"
+#include "common/mob_kind.h"
+#include "common/protocol/wire.h"
+#include "common/util/numeric.h"
+#include "server/config.h"
+#include "server/file_io.h"
+
+namespace quervel {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr size_t kFolderNameChars = 40;
+
+std::filesystem::path worlds_dir() { return data_dir() / "worlds"; }
+
+bool keeps_in_folder_name(UChar32 c) {
+    if (c == '_') return true;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const int8_t type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string folder_stem(std::string_view name) {
+    // Characters as (byte offset, length, kept); undecodable bytes count as one "-".
+    std::string replaced;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && keeps_in_folder_name(c)) replaced.append(name.data() + start, static_cast<size_t>(i - start));
+        else replaced += '-';
+    }
+    const size_t first = replaced.find_first_not_of('-');
+    if (first == std::string::npos) return "monde";
+    const size_t last = replaced.find_last_not_of('-');
+    std::string trimmed = replaced.substr(first, last - first + 1);
+    // The first 40 characters; trimmed holds valid UTF-8 only.
+    size_t end = 0;
+    for (size_t count = 0; end < trimmed.size() && count < kFolderNameChars; ++count) {
+        U8_FWD_1_UNSAFE(trimmed.data(), end);
+    }
+    return trimmed.substr(0, end);
+}
+
+bool something_at(const std::filesystem::path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<Clock::time_point> modification_time(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                         std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+// Seconds beyond what the clock type holds are ignored like any other bad value.
+std::optional<Clock::time_point> time_from_seconds(std::string_view value) {
+    const auto seconds = parse_number<uint64_t>(value);
+    constexpr auto kMaxSeconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+    if (!seconds || *seconds > static_cast<uint64_t>(kMaxSeconds)) return std::nullopt;
+    return Clock::time_point(std::chrono::seconds(static_cast<int64_t>(*seconds)));
+}
+
+uint64_t seconds_since_epoch(Clock::time_point t) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    return s < 0 ? 0 : static_cast<uint64_t>(s);
+}
+
+std::string error_text(std::error_code ec) { return ec.message(); }
+
+}  // namespace
+
+std::filesystem::path world_folder_for(std::string_view name) {
+    const std::string stem = folder_stem(name);
+    std::filesystem::path candidate = worlds_dir() / stem;
+    for (uint64_t n = 2; something_at(candidate); ++n) candidate = worlds_dir() / fmt::format("{}-{}", stem, n);
+    return candidate;
+}
+
+std::expected<void, std::string> write_world_txt(const WorldEntry& entry) {
+    const std::string text =
+        fmt::format("name={}\nmode={}\nlast={}\n", clean_file_value(entry.name),
+                    game_mode_text(entry.creative ? GameMode::Creative : GameMode::Survival),
+                    seconds_since_epoch(entry.last_played));
+    return write_file_atomically(entry.folder / "world.txt", text);
+}
+
+std::optional<WorldEntry> next_solo_world(const std::filesystem::directory_entry& dir_entry) {
+    std::error_code ec;
+    if (!dir_entry.is_directory(ec) || ec) return std::nullopt;
+    const std::filesystem::path& folder = dir_entry.path();
+    const bool has_level = something_at(folder / "level.txt");
+    const bool has_world = something_at(folder / "world.txt");
+    if (!has_level && !has_world) return std::nullopt;
+    const std::string folder_name = folder.filename().string();
+    if (!is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(folder_name.data()), folder_name.size())))
+        return std::nullopt;
+
+    WorldEntry w;
+    w.folder = folder;
+    w.name = folder_name == "solo" ? "Monde solo" : folder_name;
+    w.last_played = modification_time(folder / "time.txt").or_else([&] { return modification_time(folder); })
+                        .value_or(Clock::time_point());
+    if (auto text = read_text_file(folder / "world.txt")) {
+        // Keys are compared exactly, untrimmed; a later line wins.
+        for_each_key_value(*text, [&](std::string_view key, std::string_view raw_value) {
+            const std::string_view value = trim_ascii(raw_value);
+            if (key == "name") {
+                if (!value.empty()) w.name = value;
+            } else if (key == "mode") {
+                w.creative = value == game_mode_text(GameMode::Creative);
+            } else if (key == "last") {
+                if (auto t = time_from_seconds(value)) w.last_played = *t;
+            }
+        });
+    }
+    if (auto text = read_text_file(folder / "level.txt")) {
+        const std::string_view level = trim_ascii(*text);
+        if (level.starts_with("seed=")) w.seed = parse_number<uint64_t>(level.substr(5));
+    }
+    return w;
+}
+
+void sort_world_entries(std::vector<WorldEntry>& entries) {
+    std::ranges::stable_sort(entries, [](const WorldEntry& a, const WorldEntry& b) {
+        if (a.last_played != b.last_played) return a.last_played > b.last_played;
+        return a.name < b.name;
+    });
+}
+
+std::vector<WorldEntry> list_worlds() {
+    std::vector<WorldEntry> worlds;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(worlds_dir(), ec);
+    if (ec) return worlds;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        if (auto w = next_solo_world(*it)) worlds.push_back(std::move(*w));
+    }
+    sort_world_entries(worlds);
+    return worlds;
+}
+
+std::expected<WorldEntry, std::string> create_world(std::string_view name, std::string_view seed_text, bool creative) {
+    WorldEntry w;
+    const std::string_view trimmed_name = trim_ascii(name);
+    w.name = trimmed_name.empty() ? std::string("Nouveau monde") : std::string(trimmed_name);
+    w.folder = world_folder_for(w.name);
+    w.creative = creative;
+
+    if (auto made = create_data_dir(); !made) return std::unexpected(made.error());
+    std::error_code ec;
+    std::filesystem::create_directories(w.folder, ec);
+    if (ec) return std::unexpected(error_text(ec));
+
+    if (const std::string_view seed = trim_ascii(seed_text); !seed.empty()) {
+        // The server reads 0 as "no seed given".
+        const uint64_t number = std::max<uint64_t>(seed_from_text(seed), 1);
+        if (auto done = write_file_atomically(w.folder / "level.txt", fmt::format("seed={}\n", number)); !done)
+            return std::unexpected(done.error());
+        w.seed = number;
+    }
+    w.last_played = Clock::now();
+    if (auto done = write_world_txt(w); !done) return std::unexpected(done.error());
+    return w;
+}
+
+}  // namespace quervel
