@@ -35,7 +35,7 @@ size_t join_and_receive_all(uint16_t port, const std::string& name) {
     if (!client.hello(name, PROTOCOL_VERSION, "", "jeton-" + name)) return 0;
     auto welcome = client.read_until<server_msg::Welcome>();
     if (!welcome) return 0;
-    const ChunkPos centre = player_section(Vec3f{welcome->x, welcome->y, welcome->z});
+    const ChunkPos centre = player_section(EntityPos{welcome->x, welcome->y, welcome->z});
     const size_t wanted = wanted_sections(centre, static_cast<int32_t>(kViewDistance), {}).size();
     std::unordered_set<ChunkPos, ChunkPosHash> got;
     while (got.size() < wanted) {
