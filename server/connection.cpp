@@ -86,7 +86,7 @@ void serve_client(Socket& socket, const SocketAddress& peer, ChannelPtr<ServerEv
     (void)socket.set_nodelay(true);
     (void)socket.set_nonblocking(false);
     (void)socket.set_receive_timeout(connections->hello_deadline);
-    (void)socket.set_send_timeout(kSendTimeout);
+    (void)socket.set_send_timeout(connections->send_timeout);
 
     // The writer thread gets its own handle, so either side can close without the other.
     auto writing = socket.duplicate();

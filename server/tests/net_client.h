@@ -1,6 +1,5 @@
-// A raw protocol client over loopback for the server tests.
+// A raw protocol client over loopback for the server tests and benchmarks.
 #pragma once
-#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <chrono>
@@ -22,8 +21,8 @@ struct NetClient {
 
     static NetClient to(uint16_t port) {
         NetClient c;
+        // A failed connect leaves no socket: every send and read then fails.
         auto s = connect_tcp(loopback(port), std::chrono::milliseconds(2000));
-        EXPECT_TRUE(s) << (s ? "" : s.error());
         if (s) c.socket = std::move(*s);
         (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
         c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);

@@ -289,16 +289,21 @@ std::optional<JoinView> join(uint16_t port, const std::string& name, const std::
 TEST(ServerProgram, ARestartKeepsTheWorld) {
     testing::TempDir dir;
     const auto world = dir.path / "w";
-    const std::vector<std::string> base = {"--world", "w", "--view-distance", "2"};
+    // Whatever seed is asked for, the world keeps the one of its first start.
+    auto start = [&](std::string seed) {
+        auto server = std::make_unique<RunningServer>(
+            std::vector<std::string>{"--world", "w", "--view-distance", "2", "--seed", seed}, std::vector<std::string>{},
+            dir.path);
+        EXPECT_EQ(server->process->wait_for_line(kWorldLine, 10s),
+                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
+        return server;
+    };
 
     std::optional<JoinView> first;
     {
-        std::vector<std::string> args = base;
-        args.insert(args.end(), {"--seed", "4242"});
-        RunningServer server(args, {}, dir.path);
+        auto started = start("4242");
+        RunningServer& server = *started;
         ASSERT_NE(server.port, 0);
-        EXPECT_EQ(server.process->wait_for_line(kWorldLine, 10s),
-                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
         first = join(server.port, "Ana", "jeton-ana");
         ASSERT_TRUE(first);
         ASSERT_TRUE(server.process->wait_for_line("[serveur] départ de Ana", 10s));
@@ -325,13 +330,9 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
     put(world / "crops.txt", "5 65 -9\n");
 
     {
-        // Another seed on the command line does not replace the stored one.
-        std::vector<std::string> args = base;
-        args.insert(args.end(), {"--seed", "99"});
-        RunningServer server(args, {}, dir.path);
+        auto started = start("99");
+        RunningServer& server = *started;
         ASSERT_NE(server.port, 0);
-        EXPECT_EQ(server.process->wait_for_line(kWorldLine, 10s),
-                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
         auto again = join(server.port, "ana", "jeton-ana");
         ASSERT_TRUE(again);
         EXPECT_EQ(again->welcome.x, first->welcome.x);
