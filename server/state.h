@@ -32,33 +32,7 @@ struct EntityPos {
 
 // The sending end of a client's outgoing channel, owned by its player: dropping it closes the
 // channel, so the writer sends what is queued and ends the connection.
-class ClientSender {
-public:
-    ClientSender() = default;
-    ClientSender(ChannelPtr<ServerMessage> channel) : channel_(std::move(channel)) {}  // implicit: a join hands its reply channel over
-    ClientSender(ClientSender&&) noexcept = default;
-    ClientSender& operator=(ClientSender&& other) noexcept {
-        if (this != &other) {
-            close();
-            channel_ = std::move(other.channel_);
-        }
-        return *this;
-    }
-    ClientSender(const ClientSender&) = delete;
-    ClientSender& operator=(const ClientSender&) = delete;
-    ~ClientSender() { close(); }
-
-    Channel<ServerMessage>* operator->() const { return channel_.get(); }
-    explicit operator bool() const { return channel_ != nullptr; }
-    // False when the client has gone (or there is none); the message is then dropped.
-    bool send(ServerMessage message) const { return channel_ && channel_->send(std::move(message)); }
-
-private:
-    void close() {
-        if (channel_) channel_->close();
-    }
-    ChannelPtr<ServerMessage> channel_;
-};
+using ClientSender = ChannelEnd<ServerMessage>;
 
 // One joined client; the value of `ServerState::players`, keyed by its id.
 struct Player {

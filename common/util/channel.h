@@ -110,6 +110,8 @@ public:
     Channel<T>* operator->() const { return channel_.get(); }
     Channel<T>& operator*() const { return *channel_; }
     explicit operator bool() const { return channel_ != nullptr; }
+    // False when the other end has gone (or there is no channel); the value is dropped.
+    bool send(T value) const { return channel_ && channel_->send(std::move(value)); }
     // A shared handle for another producer or consumer; it does not close the channel.
     const ChannelPtr<T>& share() const { return channel_; }
 
