@@ -269,6 +269,15 @@ TEST(ServerProgram, AGameLoopThatEndsByItselfEndsWith1) {
     EXPECT_TRUE(p.err().ends_with("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement\n")) << p.err();
     EXPECT_EQ(p.out().find("[serveur] arrêt"), std::string::npos);
     EXPECT_EQ(text_of(dir.path / "w" / "level.txt"), "abîmé\n");
+
+    // A stop asked for while the program waits, after the loop has died, is still a dead loop
+    // and not a clean stop (the pause puts the signal inside the program's first 200 ms wait).
+    ChildProcess q(kProgram, {"--port", "0", "--world", "w"}, {}, dir.path);
+    ASSERT_TRUE(q.wait_for_line(kListening, 10s)) << q.err();
+    std::this_thread::sleep_for(100ms);
+    q.signal(SIGTERM);
+    EXPECT_EQ(q.wait_exit(), 1);
+    EXPECT_TRUE(q.err().ends_with("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement\n")) << q.err();
 }
 
 // What a client sees of its join: the welcome and the inventory that follows it.
