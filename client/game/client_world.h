@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
+
+#include <oneapi/tbb/task_group.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +21,20 @@ using SectionPtr = std::shared_ptr<DecodedChunk>;
 using ChunkPosSet = std::unordered_set<ChunkPos, ChunkPosHash>;
 
 // Touched only on the main thread; mesh jobs reach it only through `mesh_results`.
+// The pool jobs of one world; dropping it waits for the few still running.
+class MeshJobs {
+public:
+    MeshJobs() = default;
+    MeshJobs(const MeshJobs&) = delete;
+    MeshJobs& operator=(const MeshJobs&) = delete;
+    ~MeshJobs() { group_.wait(); }
+    template <typename F>
+    void run(F&& job) { group_.run(std::forward<F>(job)); }
+
+private:
+    tbb::task_group group_;
+};
+
 struct ClientWorld {
     // Both ends: jobs send through shared clones, the scheduler drains it. Closed with the world,
     // so a job that finishes later drops its meshes.
@@ -26,6 +43,8 @@ struct ClientWorld {
     ChunkPosSet dirty;      // mesh out of date
     ChunkPosSet urgent;     // holds or touches a changed block: meshed first, on the main thread
     ChunkPosSet in_flight;  // a pool job is meshing it
+    // Last, so it goes first: a world never outlives the pool jobs that read its sections.
+    std::unique_ptr<MeshJobs> jobs = std::make_unique<MeshJobs>();
 };
 
 // Air where the section has not arrived.

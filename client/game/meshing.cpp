@@ -2,7 +2,6 @@
 #include "client/game/meshing.h"
 
 #include <fmt/format.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,8 +129,7 @@ void update_meshing(GameSession& session, std::vector<MeshUpdate>& mesh_updates)
         if (!c.deferred) {
             mesh_job(job, *world.mesh_results);
         } else {
-            tbb::this_task_arena::enqueue(
-                [job = std::move(job), results = world.mesh_results.share()] { mesh_job(job, *results); });
+            world.jobs->run([job = std::move(job), results = world.mesh_results.share()] { mesh_job(job, *results); });
         }
         ++started;
     }
