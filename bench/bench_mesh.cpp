@@ -1,4 +1,4 @@
-// Section meshing on hand-built neighbourhoods: air, a grassy surface, a cave, leaves and open water.
+// Section meshing on hand-built neighbourhoods: air, a grassy surface (also lit by torches), a cave, leaves and open water.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -59,6 +59,12 @@ Block surface(int x, int y, int z) {
     return Block::Air;
 }
 
+// The same surface with a torch on the ground every eight blocks, as in a village: block light.
+Block lit_surface(int x, int y, int z) {
+    if (y == surface_height(x, z) + 1 && (x & 7) == 3 && (z & 7) == 5) return Block::Torch;
+    return surface(x, y, z);
+}
+
 // Deep stone with winding tunnels and a few ores.
 Block cave(int x, int y, int z) {
     const double v = std::sin(x * 0.31) + std::sin(y * 0.43 + z * 0.11) + std::sin(z * 0.37 + x * 0.07);
@@ -88,6 +94,7 @@ void run(benchmark::State& state, const MeshJob& job) {
 
 void BM_mesh_section_air(benchmark::State& state) { run(state, make_job({0, 0, 0}, air)); }
 void BM_mesh_section_surface(benchmark::State& state) { run(state, make_job({0, 0, 0}, surface)); }
+void BM_mesh_section_lit(benchmark::State& state) { run(state, make_job({0, 0, 0}, lit_surface)); }
 void BM_mesh_section_cave(benchmark::State& state) { run(state, make_job({0, -2, 0}, cave)); }
 void BM_mesh_section_leaves(benchmark::State& state) { run(state, make_job({0, 0, 0}, leaves)); }
 void BM_mesh_section_water(benchmark::State& state) { run(state, make_job({0, 0, 0}, sea)); }
@@ -95,6 +102,7 @@ void BM_mesh_section_water(benchmark::State& state) { run(state, make_job({0, 0,
 #define MESH_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true)
 MESH_BENCH(BM_mesh_section_air);
 MESH_BENCH(BM_mesh_section_surface);
+MESH_BENCH(BM_mesh_section_lit);
 MESH_BENCH(BM_mesh_section_cave);
 MESH_BENCH(BM_mesh_section_leaves);
 MESH_BENCH(BM_mesh_section_water);

@@ -1,6 +1,8 @@
 // Section meshing: padded copy, sky light, block-light flood fill, then cube faces and small shapes.
 #include "client/mesh/mesher.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -20,8 +22,8 @@ constexpr int emit_index(int x, int y, int z) { return (y * kEmit + z) * kEmit +
 
 constexpr uint8_t kAir = to_byte(Block::Air);
 constexpr uint8_t kWater = to_byte(Block::Water);
-constexpr uint8_t kGlass = to_byte(Block::Glass);
-constexpr uint8_t kStainedGlass = to_byte(Block::StainedGlass);
+
+constexpr float kSpreadLoss = 0.16f;  // sky light lost per block of sideways spread
 
 struct Emitter {
     Block kind;
@@ -32,26 +34,79 @@ constexpr Emitter kEmitters[] = {
     {Block::GlowCap, 10}, {Block::Menhir, 8},  {Block::Altar, 8},  {Block::TideStone, 8},     {Block::Conch, 8},
 };
 
-// Whether a section holds a light source: 32 bytes at a time, since most sections hold none.
-__attribute__((target_clones("avx2", "default"))) bool holds_emitter(const uint8_t* bytes) {
+// Where a section holds light sources: bit n of word n / 64 marks one among bytes 32 n to 32 n + 31.
+// Most sections hold none, so this is a fast scan of 4096 bytes.
+using EmitterRuns = std::array<uint64_t, 2>;
+
+__attribute__((target("default"))) EmitterRuns find_emitters(const uint8_t* bytes) {
     typedef uint8_t Bytes32 __attribute__((vector_size(32)));
-    Bytes32 found{};
-    for (int c = 0; c < kChunkVolume; c += 32) {
-        Bytes32 v;
-        std::memcpy(&v, bytes + c, 32);
+    auto any_in = [&](int n) {
+        Bytes32 v, found{};
+        std::memcpy(&v, bytes + 32 * n, 32);
         for (const Emitter& e : kEmitters) found |= reinterpret_cast<Bytes32>(v == to_byte(e.kind));
+        uint64_t words[4];
+        std::memcpy(words, &found, 32);
+        return (words[0] | words[1] | words[2] | words[3]) != 0;
+    };
+    EmitterRuns runs{};
+    for (int n = 0; n < kChunkVolume / 32; ++n) runs[n / 64] |= uint64_t{any_in(n)} << n % 64;
+    return runs;
+}
+
+// Nibble tables for the AVX2 scan: low[b & 15] & high[b >> 4] is non-zero exactly for an emitter byte.
+// Each distinct high nibble of an emitter gets one bit; the low table sets that bit for its low nibbles.
+struct NibbleTables {
+    uint8_t low[16]{}, high[16]{};
+};
+constexpr NibbleTables kEmitterNibbles = [] {
+    NibbleTables t;
+    int bits = 0;
+    for (const Emitter& e : kEmitters) {
+        const uint8_t b = to_byte(e.kind);
+        if (t.high[b >> 4] == 0) t.high[b >> 4] = static_cast<uint8_t>(1u << bits++);
+        t.low[b & 15] |= t.high[b >> 4];
     }
-    uint64_t words[4];
-    std::memcpy(words, &found, 32);
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+    if (bits > 8) throw "more than eight high nibbles";
+    return t;
+}();
+
+// The bytes of a 32-byte run that are light sources, non-zero there.
+__attribute__((target("avx2"))) inline __m256i emitter_bytes(const uint8_t* run) {
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEmitterNibbles.low)));
+    const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEmitterNibbles.high)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run));
+    const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
+    const __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    return _mm256_and_si256(lo, hi);
+}
+
+__attribute__((target("avx2"))) EmitterRuns find_emitters(const uint8_t* bytes) {
+    // First whether there is any, which is the common answer; then where.
+    __m256i found = _mm256_setzero_si256();
+    for (int n = 0; n < kChunkVolume / 32; ++n) found = _mm256_or_si256(found, emitter_bytes(bytes + 32 * n));
+    EmitterRuns runs{};
+    if (_mm256_testz_si256(found, found)) return runs;
+    for (int n = 0; n < kChunkVolume / 32; ++n) {
+        const __m256i f = emitter_bytes(bytes + 32 * n);
+        runs[n / 64] |= uint64_t{!_mm256_testz_si256(f, f)} << n % 64;
+    }
+    return runs;
 }
 
 enum class Draw : uint8_t { Nothing, Torch, Cross, DoorOpen, Cube };
 
+// What the face pass needs of a cell, one lookup per padded cell.
+constexpr uint8_t kOpaqueBit = 1;    // opaque cube: hides faces, blocks light, occludes
+constexpr uint8_t kCubeBit = 2;      // drawn as a cube
+constexpr uint8_t kSelfCullBit = 4;  // hides its faces towards its own kind (water, glass)
+constexpr uint8_t kWaterBit = 8;     // goes to the water mesh
+constexpr uint8_t kShapeBit = 16;    // a small fixed shape: torch, crossed plant, open door
+
 // Everything the mesher asks of a kind byte, looked up once per cell instead of through the property calls.
 struct KindTables {
     std::array<Draw, 256> draw{};
-    std::array<bool, 256> opaque{};
+    std::array<uint8_t, 256> cell_class{};
     std::array<bool, 256> sway{};  // crossed shapes whose tops move
     std::array<uint8_t, 256> cube_flags{};
     std::array<float, 256> transmittance{};
@@ -95,7 +150,12 @@ const KindTables& kind_tables() {
             else if (is_crossed(k)) d = Draw::Cross;
             else if (k == Block::DoorOpen) d = Draw::DoorOpen;
             t.draw[b] = d;
-            t.opaque[b] = shape == 1;
+            uint8_t cls = shape == 1 ? kOpaqueBit : 0;
+            if (d == Draw::Cube) cls |= kCubeBit;
+            if (d == Draw::Torch || d == Draw::Cross || d == Draw::DoorOpen) cls |= kShapeBit;
+            if (k == Block::Water || k == Block::Glass || k == Block::StainedGlass) cls |= kSelfCullBit;
+            if (k == Block::Water) cls |= kWaterBit;
+            t.cell_class[b] = cls;
             t.sway[b] = is_crossed(k) && k != Block::LeverOff && k != Block::LeverOn;
             t.cube_flags[b] = k == Block::Water ? kFlagWave : is_leaves(k) ? kFlagSway : is_emissive_cube(k) ? kFlagEmissive : 0;
             float tr = 1.0f;
@@ -110,6 +170,64 @@ const KindTables& kind_tables() {
     return tables;
 }
 
+// Four floats (or four lane masks) at a time; the padded rows of 18 are worked as five of them.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef char B16 __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+// Lanes 16 and 17 of a padded row, with two zero lanes: one 8-byte move each way.
+F4 load2(const float* p) { return reinterpret_cast<F4>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+void store2(float* p, F4 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), reinterpret_cast<__m128i>(v)); }
+// (a1, a2, a3, b0) and (a3, b0, b1, b2): a row of vectors moved by one lane, in registers.
+F4 next_lanes(F4 a, F4 b) {
+    return reinterpret_cast<F4>(_mm_or_si128(_mm_srli_si128(reinterpret_cast<__m128i>(a), 4), _mm_slli_si128(reinterpret_cast<__m128i>(b), 12)));
+}
+F4 previous_lanes(F4 a, F4 b) {
+    return reinterpret_cast<F4>(_mm_or_si128(_mm_srli_si128(reinterpret_cast<__m128i>(a), 12), _mm_slli_si128(reinterpret_cast<__m128i>(b), 4)));
+}
+B16 load16(const uint8_t* p) {
+    B16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// std::max lane by lane: a unless a < b.
+F4 max4(F4 a, F4 b) { return a < b ? b : a; }
+F4 select4(I4 mask, F4 yes, F4 no) {
+    return reinterpret_cast<F4>((mask & reinterpret_cast<I4>(yes)) | (~mask & reinterpret_cast<I4>(no)));
+}
+bool any4(I4 mask) { return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0; }
+uint32_t bit_mask(B16 v) { return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))); }
+
+// Lane masks of four cells from their four bits.
+constexpr std::array<std::array<int32_t, 4>, 16> kLaneMasks = [] {
+    std::array<std::array<int32_t, 4>, 16> t{};
+    for (int m = 0; m < 16; ++m)
+        for (int l = 0; l < 4; ++l) t[m][l] = m >> l & 1 ? -1 : 0;
+    return t;
+}();
+I4 lanes_of(uint32_t bits) {
+    I4 m;
+    std::memcpy(&m, kLaneMasks[bits & 15].data(), sizeof m);
+    return m;
+}
+
+// The working grids of one call, indexed like the padded grid. About 64 KiB: they live on the stack.
+struct Grids {
+    alignas(16) uint8_t blocks[kPadCells];
+    alignas(16) uint8_t cell_class[kPadCells];
+    alignas(16) uint8_t opaque[kPadCells];  // 1 for an opaque cube
+    alignas(16) float sky[kPadCells];    // zeroed in opaque cells once lit
+    alignas(16) float light[kPadCells];  // only written when something emits nearby
+    uint32_t open_row[kLayer];           // per padded row, bit i set for an open cell
+    bool lit = false;
+};
+
 // Which neighbour section (offset) and which local coordinate a padded index falls in.
 struct AxisCell {
     int d;
@@ -121,7 +239,11 @@ uint8_t section_byte(const DecodedChunk& s, int x, int y, int z) {
     return static_cast<uint8_t>(s.chunk.blocks[chunk_index(x, y, z)]);
 }
 
-void fill_padded(const MeshJob& job, uint8_t* blocks) {
+bool all_air(const uint8_t* bytes16) { return bit_mask(load16(bytes16) == B16{}) == 0xFFFF; }
+
+// The padded copy, then each cell's class, opacity and the open cells of each row.
+void fill_padded(const MeshJob& job, const KindTables& kinds, Grids& g) {
+    uint8_t* blocks = g.blocks;
     for (int j = 0; j < kPad; ++j) {
         const AxisCell ay = axis_cell(j);
         for (int k = 0; k < kPad; ++k) {
@@ -139,133 +261,272 @@ void fill_padded(const MeshJob& job, uint8_t* blocks) {
     for (int c = 0; c < kPadCells; ++c) blocks[c] = blocks[c] < kBlockKinds ? blocks[c] : kAir;
     // Nothing exists above the top row of the world.
     if (job.pos.y == kMaxChunkY) std::memset(blocks + pad_index(0, kPad - 1, 0), kAir, kLayer);
+
+    for (int r = 0; r < kLayer; ++r) {
+        const int c0 = r * kRow;
+        // Air is class 0: most rows above the ground need no lookups.
+        if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) std::memset(g.cell_class + c0, 0, kRow);
+        else
+            for (int i = 0; i < kRow; i += 6) {
+                // Six lookups stored at once (a run of byte stores read back as one vector stalls).
+                uint64_t word = 0;
+                for (int n = 0; n < 6; ++n) word |= uint64_t{kinds.cell_class[blocks[c0 + i + n]]} << 8 * n;
+                std::memcpy(g.cell_class + c0 + i, &word, 6);
+            }
+    }
+    for (int c = 0; c < kPadCells; ++c) g.opaque[c] = g.cell_class[c] & kOpaqueBit;
+    for (int r = 0; r < kLayer; ++r) {
+        const uint8_t* shut = g.opaque + r * kRow;
+        g.open_row[r] = (~bit_mask(load16(shut) != B16{}) & 0xFFFFu) | uint32_t{!shut[16]} << 16 | uint32_t{!shut[17]} << 17;
+    }
 }
 
-void compute_sky(const MeshJob& job, const uint8_t* blocks, const float* trans, const uint8_t* opaque_cell, float* sky) {
-    // The light that enters each padded column at its top.
+// Multiplies the light `a` of `count` neighbouring columns (local x from x0, local z) by the
+// transmittance of section `s` from y 15 down to y_low. Row by row, so that the columns' products
+// run side by side; a column at 0 stays at 0, and the walk stops once all are.
+void attenuate(float* a, int count, const SharedSection& s, int x0, int z, int y_low, const float* trans) {
+    if (!s || s->non_air == 0) return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s->chunk.blocks.data());
+    for (int y = 15; y >= y_low; --y) {
+        const uint8_t* row = bytes + chunk_index(x0, y, z);
+        if (count == 16 && all_air(row)) continue;  // air lets everything through
+        bool any = false;
+        for (int n = 0; n < count; ++n) {
+            a[n] *= trans[row[n]];
+            any |= a[n] > 0.0f;
+        }
+        if (!any) return;
+    }
+}
+
+// One padded row of floats as five vectors, lanes 18 and 19 zero.
+struct RowVectors {
+    F4 v[5];
+};
+RowVectors load_row(const float* row) {
+    return {{load4(row), load4(row + 4), load4(row + 8), load4(row + 12), load2(row + 16)}};
+}
+void store_row(float* row, const RowVectors& r) {
+    for (int v = 0; v < 4; ++v) store4(row + 4 * v, r.v[v]);
+    store2(row + 16, r.v[4]);
+}
+
+// One pass of the sky spread over padded row (j, k), in place: each open cell takes the largest of
+// its value and each face neighbour's value less the loss, in i order, so that a cell already sees
+// its updated i - 1 neighbour (and the rows before it, updated earlier in the pass). Returns whether
+// the row changed. Lanes 18 and 19 are spare: closed, and never written back.
+bool spread_row(Grids& g, int j, int k) {
+    const int r = j * kPad + k;
+    float* row = g.sky + r * kRow;
+    const uint32_t open = g.open_row[r];
+    const RowVectors cur = load_row(row);
+    // Everything but the i - 1 neighbour is read before the row is written: gather it first. Past
+    // i = 17 come zeros, which lose to any sky value once lessened.
+    F4 t[5];
+    for (int v = 0; v < 5; ++v) t[v] = max4(cur.v[v], next_lanes(cur.v[v], v < 4 ? cur.v[v + 1] : F4{}) - kSpreadLoss);
+    const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
+                              j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
+    for (const float* nb : around)
+        if (nb) {
+            const RowVectors n = load_row(nb);
+            for (int v = 0; v < 5; ++v) t[v] = max4(t[v], n.v[v] - kSpreadLoss);
+        }
+    // u: the row once each open cell has taken t. When no open cell would gain from its i - 1
+    // neighbour in u, the i - 1 chain changes nothing and u is the answer; else walk the chain.
+    RowVectors u;
+    I4 opened[5];
+    for (int v = 0; v < 5; ++v) {
+        opened[v] = lanes_of(open >> 4 * v);
+        u.v[v] = select4(opened[v], t[v], cur.v[v]);
+    }
+    bool gains = false, changed = false;
+    for (int v = 0; v < 5; ++v) {
+        // Before i = 0 stands -1: never a gain.
+        const F4 before = previous_lanes(v > 0 ? u.v[v - 1] : F4{-1.0f, -1.0f, -1.0f, -1.0f}, u.v[v]);
+        gains |= any4(opened[v] & (before - kSpreadLoss > u.v[v]));
+    }
+    if (gains) {
+        alignas(16) float tt[20], uu[20];
+        for (int v = 0; v < 5; ++v) store4(tt + 4 * v, t[v]), store4(uu + 4 * v, u.v[v]);
+        for (int i = 1; i < kPad; ++i)
+            if (open >> i & 1) uu[i] = std::max(tt[i], uu[i - 1] - kSpreadLoss);
+        u = load_row(uu);
+    }
+    for (int v = 0; v < 5; ++v) changed |= any4(u.v[v] != cur.v[v]);
+    if (changed) store_row(row, u);
+    return changed;
+}
+
+void compute_sky(const MeshJob& job, const float* trans, Grids& g) {
+    // The light that enters each padded column at its top: through the levels above (highest first)
+    // and the upper neighbour row's y 15 to 1 (its y 0 is the padded grid's top layer).
     const bool top_row = job.pos.y == kMaxChunkY;
-    float entering[kLayer];
+    alignas(16) float entering[kLayer];
+    std::fill(entering, entering + kLayer, 1.0f);
+    struct Span {
+        int i0, count, dx, x0;
+    };
+    static constexpr Span kSpans[3] = {{0, 1, -1, 15}, {1, 16, 0, 0}, {kPad - 1, 1, 1, 0}};
     for (int k = 0; k < kPad; ++k) {
         const AxisCell az = axis_cell(k);
-        for (int i = 0; i < kPad; ++i) {
-            const AxisCell ax = axis_cell(i);
-            float a = 1.0f;
-            for (auto level = job.above.rbegin(); level != job.above.rend() && a > 0.0f; ++level) {
-                const SharedSection& s = (*level)[level_index(ax.d, az.d)];
-                if (!s || s->non_air == 0) continue;
-                for (int y = 15; y >= 0 && a > 0.0f; --y) a *= trans[section_byte(*s, ax.local, y, az.local)];
-            }
-            if (a > 0.0f && !top_row) {
-                const SharedSection& s = job.neighbours[neighbour_index(ax.d, 1, az.d)];
-                if (s && s->non_air != 0)
-                    for (int y = 15; y >= 1 && a > 0.0f; --y) a *= trans[section_byte(*s, ax.local, y, az.local)];
-            }
-            entering[k * kPad + i] = a;
+        for (const Span& sp : kSpans) {
+            float* a = entering + k * kPad + sp.i0;
+            for (auto level = job.above.rbegin(); level != job.above.rend(); ++level)
+                attenuate(a, sp.count, (*level)[level_index(sp.dx, az.d)], sp.x0, az.local, 0, trans);
+            if (!top_row) attenuate(a, sp.count, job.neighbours[neighbour_index(sp.dx, 1, az.d)], sp.x0, az.local, 1, trans);
         }
     }
-    // Down through the padded grid, one layer at a time.
+    // Down through the padded grid, one layer at a time: a cell holds the light that reaches it.
     for (int j = kPad - 1; j >= 0; --j) {
-        float* layer = sky + j * kLayer;
-        const uint8_t* row = blocks + j * kLayer;
-        for (int c = 0; c < kLayer; ++c) {
-            layer[c] = entering[c];
-            entering[c] *= trans[row[c]];
+        float* layer = g.sky + j * kLayer;
+        const uint8_t* blocks = g.blocks + j * kLayer;
+        std::memcpy(layer, entering, sizeof entering);
+        for (int r = 0; r < kPad; ++r) {
+            const int c0 = r * kRow;
+            // Air changes nothing, and light that is gone stays gone.
+            if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) continue;
+            const RowVectors e = load_row(entering + c0);
+            if (!any4(reinterpret_cast<I4>((e.v[0] != 0.0f) | (e.v[1] != 0.0f) | (e.v[2] != 0.0f) | (e.v[3] != 0.0f) | (e.v[4] != 0.0f)))) continue;
+            for (int i = 0; i < kRow; ++i) entering[c0 + i] *= trans[blocks[c0 + i]];
         }
     }
     // Spread sideways and into overhangs: four in-place passes in j, k, i order over the open cells.
-    // A row whose open cells are all at 1 cannot change (a spread value is at most 0.84), so it is
-    // skipped. Within a row, everything but the cell at i - 1 is read before the row is written, so
-    // that part is gathered for the whole row first and the i - 1 chain follows.
-    bool dim_row[kLayer];
+    // A row whose open cells are all at 1 never changes (a spread value is at most 0.84). A row whose
+    // inputs (itself and its four neighbour rows) have not changed since it was last worked gives
+    // the same result again, so it is skipped too.
+    bool dim[kLayer];
     bool any_dim = false;
     for (int r = 0; r < kLayer; ++r) {
-        const float* row = sky + r * kRow;
-        const uint8_t* shut = opaque_cell + r * kRow;
-        bool dim = false;
-        for (int i = 0; i < kPad; ++i) dim |= !shut[i] && row[i] < 1.0f;
-        dim_row[r] = dim;
-        any_dim |= dim;
+        const RowVectors row = load_row(g.sky + r * kRow);
+        bool d = false;
+        for (int v = 0; v < 5; ++v) d |= any4(lanes_of(g.open_row[r] >> 4 * v) & (row.v[v] < 1.0f));
+        dim[r] = d;
+        any_dim |= d;
     }
     if (!any_dim) return;
-    for (int pass = 0; pass < 4; ++pass)
+    // changed[r]: the last pass (1 to 4) in which row r changed, 0 when it never did.
+    uint8_t changed[kLayer] = {};
+    for (int pass = 1; pass <= 4; ++pass)
         for (int j = 0; j < kPad; ++j)
             for (int k = 0; k < kPad; ++k) {
                 const int r = j * kPad + k;
-                if (!dim_row[r]) continue;
-                float* row = sky + r * kRow;
-                const uint8_t* shut = opaque_cell + r * kRow;
-                float t[kPad];
-                for (int i = 0; i < kPad; ++i) t[i] = row[i];
-                for (int i = 0; i + 1 < kPad; ++i) t[i] = std::max(t[i], row[i + 1] - 0.16f);
-                const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
-                                          j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
-                for (const float* nb : around)
-                    if (nb)
-                        for (int i = 0; i < kPad; ++i) t[i] = std::max(t[i], nb[i] - 0.16f);
-                if (!shut[0]) row[0] = t[0];
-                for (int i = 1; i < kPad; ++i)
-                    if (!shut[i]) row[i] = std::max(t[i], row[i - 1] - 0.16f);
+                if (!dim[r]) continue;
+                if (pass > 1) {
+                    // Since row r's turn in the previous pass, it and the rows after it may have
+                    // changed in that pass, and the rows before it in this one.
+                    bool stale = changed[r] == pass - 1;
+                    if (k < kPad - 1) stale |= changed[r + 1] == pass - 1;
+                    if (j < kPad - 1) stale |= changed[r + kPad] == pass - 1;
+                    if (k > 0) stale |= changed[r - 1] == pass;
+                    if (j > 0) stale |= changed[r - kPad] == pass;
+                    if (!stale) continue;
+                }
+                if (spread_row(g, j, k)) changed[r] = static_cast<uint8_t>(pass);
             }
 }
 
-// Flood fill of block light over the 27 sections; leaves `light` at zero when nothing emits nearby.
-void compute_block_light(const MeshJob& job, const bool* opaque, float* light) {
+// Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
+// open cell: zeroing them keeps the means free of tests.
+void zero_opaque(const Grids& g, float* grid) {
+    for (int r = 0; r < kLayer; ++r) {
+        const uint32_t open = g.open_row[r];
+        if (open == 0x3FFFFu) continue;
+        float* row = grid + r * kRow;
+        RowVectors v = load_row(row);
+        for (int n = 0; n < 5; ++n) v.v[n] = select4(lanes_of(open >> 4 * n), v.v[n], F4{});
+        store_row(row, v);
+    }
+}
+
+// Flood fill of block light over the 27 sections; fills `g.light` and sets `g.lit` only when
+// something emits nearby.
+//
+// Each cell ends with the largest (emission - steps) over the emitters that reach it through open
+// cells, whatever the order of the fill, so the fill goes level by level from the brightest and
+// works each cell once, at its final level. Only the padded cells are read at the end: a cell whose
+// level is no more than its distance to them can light none of them, nor can any cell it would
+// light, so it is neither seeded nor spread from.
+void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) {
     const uint8_t* emission = light_emission_table().data();
+    // A grid byte is the level (bits 0-3) with kShut set for an opaque cube: a shut cell compares
+    // at least as bright as any spreading level, so it is never lit from outside.
+    constexpr uint8_t kShut = 0x80;
     std::vector<uint8_t> grid;
-    std::vector<uint32_t> queue;
+    std::array<std::vector<uint32_t>, 16> by_level;  // cells as x | y << 8 | z << 16
+    // Steps from an emission coordinate to the padded cells (15 to 32) along one axis.
+    static constexpr std::array<uint8_t, kEmit> kReach = [] {
+        std::array<uint8_t, kEmit> t{};
+        for (int v = 0; v < kEmit; ++v) t[v] = static_cast<uint8_t>(v < 15 ? 15 - v : v > 32 ? v - 32 : 0);
+        return t;
+    }();
+    auto reach = [](int x, int y, int z) { return kReach[x] + kReach[y] + kReach[z]; };
     for (int s = 0; s < 27; ++s) {
         const SharedSection& sec = job.neighbours[s];
         if (!sec || sec->non_air == 0) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
-        if (!holds_emitter(bytes)) continue;
-        if (grid.empty()) grid.assign(kEmitCells, 0);
-        const int ox = 16 * (s % 3), oy = 16 * (s / 3 % 3), oz = 16 * (s / 9);
-        for (int c = 0; c < kChunkVolume; ++c) {
-            const uint8_t e = emission[bytes[c]];
-            if (e == 0) continue;
-            const int g = emit_index(ox + c % 16, oy + c / 256, oz + c / 16 % 16);
-            grid[g] = e;
-            queue.push_back(static_cast<uint32_t>(g));
+        const EmitterRuns runs = find_emitters(bytes);
+        if ((runs[0] | runs[1]) == 0) continue;
+        if (grid.empty()) {
+            // Which cells are shut, from every present section (whatever its count); absent ones are open.
+            grid.assign(kEmitCells, 0);
+            for (int t = 0; t < 27; ++t) {
+                const SharedSection& other = job.neighbours[t];
+                if (!other) continue;
+                const auto* src = reinterpret_cast<const uint8_t*>(other->chunk.blocks.data());
+                const int ox = 16 * (t % 3), oy = 16 * (t / 3 % 3), oz = 16 * (t / 9);
+                for (int y = 0; y < 16; ++y)
+                    for (int z = 0; z < 16; ++z) {
+                        const uint8_t* row = src + chunk_index(0, y, z);
+                        if (all_air(row)) continue;
+                        uint8_t* dst = grid.data() + emit_index(ox, oy + y, oz + z);
+                        for (int x = 0; x < 16; ++x) dst[x] = kinds.cell_class[row[x]] & kOpaqueBit ? kShut : 0;
+                    }
+            }
         }
+        const int ox = 16 * (s % 3), oy = 16 * (s / 3 % 3), oz = 16 * (s / 9);
+        for (int w = 0; w < 2; ++w)
+            for (uint64_t todo = runs[w]; todo != 0; todo &= todo - 1)
+                for (int c = 32 * (64 * w + std::countr_zero(todo)), end = c + 32; c < end; ++c) {
+                    const uint8_t e = emission[bytes[c]];
+                    if (e == 0) continue;
+                    const int x = ox + c % 16, y = oy + c / 256, z = oz + c / 16 % 16;
+                    if (e <= reach(x, y, z)) continue;
+                    uint8_t& cell = grid[emit_index(x, y, z)];
+                    cell = static_cast<uint8_t>((cell & kShut) | e);
+                    by_level[e].push_back(static_cast<uint32_t>(x | y << 8 | z << 16));
+                }
     }
     if (grid.empty()) return;
 
-    // A cell of an absent section lets light through.
-    auto open_at = [&](int x, int y, int z) {
-        const SharedSection& sec = job.neighbours[neighbour_index(x / 16 - 1, y / 16 - 1, z / 16 - 1)];
-        return !sec || !opaque[section_byte(*sec, x % 16, y % 16, z % 16)];
-    };
-    struct Step {
-        int dx, dy, dz;
-    };
-    static constexpr Step kSteps[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int g = static_cast<int>(queue[head]);
-        const uint8_t level = grid[g];
-        if (level <= 1) continue;
-        const int x = g % kEmit, z = g / kEmit % kEmit, y = g / (kEmit * kEmit);
-        for (const Step& st : kSteps) {
-            const int nx = x + st.dx, ny = y + st.dy, nz = z + st.dz;
-            if (nx < 0 || ny < 0 || nz < 0 || nx >= kEmit || ny >= kEmit || nz >= kEmit) continue;
-            const int n = emit_index(nx, ny, nz);
-            if (grid[n] >= level - 1 || !open_at(nx, ny, nz)) continue;
-            grid[n] = static_cast<uint8_t>(level - 1);
-            queue.push_back(static_cast<uint32_t>(n));
+    for (int level = 15; level >= 2; --level) {
+        const uint8_t next = static_cast<uint8_t>(level - 1);
+        std::vector<uint32_t>& dimmer = by_level[next];
+        for (const uint32_t p : by_level[level]) {
+            const int x = p & 0xFF, y = p >> 8 & 0xFF, z = p >> 16;
+            const int at = emit_index(x, y, z);
+            if ((grid[at] & 0x0F) != level || level <= reach(x, y, z)) continue;  // since lit brighter, or too far
+            // +x, -x, +y, -y, +z, -z, inside the grid: an open neighbour below level - 1 takes it.
+            auto light = [&](bool inside, int step, uint32_t q) {
+                if (!inside || grid[at + step] >= next) return;
+                grid[at + step] = next;
+                dimmer.push_back(q);
+            };
+            light(x < kEmit - 1, 1, p + 1);
+            light(x > 0, -1, p - 1);
+            light(y < kEmit - 1, kEmit * kEmit, p + (1 << 8));
+            light(y > 0, -kEmit * kEmit, p - (1 << 8));
+            light(z < kEmit - 1, kEmit, p + (1 << 16));
+            light(z > 0, -kEmit, p - (1 << 16));
         }
     }
     for (int j = 0; j < kPad; ++j)
         for (int k = 0; k < kPad; ++k)
             for (int i = 0; i < kPad; ++i)
-                light[pad_index(i, j, k)] = std::min(1.0f, grid[emit_index(15 + i, 15 + j, 15 + k)] / 14.0f);
+                g.light[pad_index(i, j, k)] = std::min(1.0f, (grid[emit_index(15 + i, 15 + j, 15 + k)] & 0x0F) / 14.0f);
+    g.lit = true;
 }
 
 uint32_t light_byte(float v) { return static_cast<uint32_t>(v * 255.0f); }
-
-// sum / count for count 0 to 4, 0 when nothing counts; halving and quartering are exact products.
-float mean_of(float sum, int count) {
-    static constexpr float kExact[5] = {0.0f, 1.0f, 0.5f, 0.0f, 0.25f};
-    return count == 3 ? sum / 3.0f : sum * kExact[count];
-}
 
 struct FaceDef {
     int normal[3];
@@ -282,13 +543,13 @@ constexpr FaceDef kFaces[6] = {
 };
 constexpr int kStride[3] = {1, kLayer, kRow};  // padded index step along x, y, z
 constexpr float kQuadUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-constexpr uint8_t kOcclusionByte[4] = {107, 158, 209, 255};  // trunc(255 x 0.42, 0.62, 0.82, 1.0)
 
 constexpr int face_step(const FaceDef& f) {
     return f.normal[0] * kStride[0] + f.normal[1] * kStride[1] + f.normal[2] * kStride[2];
 }
 
-// Per face and vertex, the padded-index steps from N to side1, side2 and the corner.
+// Per face and vertex, the padded-index steps from N (the cell across the face) to side1, side2 and
+// the corner. The light means add N, side1, side2 and the corner in this order.
 struct VertexSamples {
     int side1, side2, corner;
 };
@@ -304,8 +565,53 @@ constexpr std::array<std::array<VertexSamples, 4>, 6> kSamples = [] {
     return t;
 }();
 
-// Occlusion level by opaque side1 (bit 0), side2 (bit 1) and corner (bit 2).
-constexpr int kOcclusionLevel[8] = {3, 2, 2, 0, 2, 1, 1, 0};
+// The eight cells around N in the face's plane, in an order shared by all faces: bit e (0-3) is the
+// side shared by vertices e and e + 1, bit 4 + v the corner of vertex v. Vertex v's sides are thus
+// bits v - 1 and v, whatever the face: occlusion, sample counts and the split need one table.
+constexpr std::array<std::array<int, 8>, 6> kRing = [] {
+    std::array<std::array<int, 8>, 6> t{};
+    for (int f = 0; f < 6; ++f)
+        for (int e = 0; e < 4; ++e) {
+            const VertexSamples a = kSamples[f][e], b = kSamples[f][(e + 1) % 4];
+            if (a.side1 == b.side1 || a.side1 == b.side2) t[f][e] = a.side1;
+            else if (a.side2 == b.side1 || a.side2 == b.side2) t[f][e] = a.side2;
+            else throw "face vertices are not in order around the quad";
+            t[f][4 + e] = a.corner;
+        }
+    for (int f = 0; f < 6; ++f)
+        for (int v = 0; v < 4; ++v) {
+            const int before = t[f][(v + 3) % 4], after = t[f][v];
+            const VertexSamples s = kSamples[f][v];
+            if (!((s.side1 == before && s.side2 == after) || (s.side1 == after && s.side2 == before)))
+                throw "ring does not match the vertex samples";
+        }
+    return t;
+}();
+
+// By the opaque cubes of the ring: per vertex, the occlusion byte in place (bits 8-15) and the number
+// of open samples (N, never opaque when its face is drawn, and the open ones of its ring), and
+// whether the quad is split along 1-3.
+struct RingShade {
+    alignas(16) int32_t occlusion[4];
+    alignas(16) float open_count[4];
+    bool split_13;
+};
+constexpr std::array<RingShade, 256> kRingShade = [] {
+    constexpr int kOcclusionByte[4] = {107, 158, 209, 255};  // trunc(255 x 0.42, 0.62, 0.82, 1.0)
+    std::array<RingShade, 256> t{};
+    for (int m = 0; m < 256; ++m) {
+        int level[4];
+        for (int v = 0; v < 4; ++v) {
+            const int side_a = m >> ((v + 3) % 4) & 1, side_b = m >> v & 1, corner = m >> (4 + v) & 1;
+            const int shut = side_a + side_b + corner;
+            level[v] = side_a && side_b ? 0 : 3 - shut;
+            t[m].occlusion[v] = kOcclusionByte[level[v]] << 8;
+            t[m].open_count[v] = static_cast<float>(4 - shut);
+        }
+        t[m].split_13 = level[0] + level[2] < level[1] + level[3];
+    }
+    return t;
+}();
 
 // Writes quads into storage sized beforehand.
 struct QuadWriter {
@@ -314,19 +620,29 @@ struct QuadWriter {
     uint32_t base = 0;
 
     explicit QuadWriter(MeshData& m) : vertex(m.vertices.data()), index(m.indices.data()) {}
+    // The two triangles from the quad's first vertex: (0, 1, 2), (0, 2, 3), or split along 1-3,
+    // (1, 2, 3), (1, 3, 0); the back faces add (0, 2, 1), (0, 3, 2). Six indices as one vector of four
+    // and one of two.
+    void add_indices(bool split_13, bool double_sided) {
+        alignas(16) static constexpr int32_t kTriangles[3][8] = {
+            {0, 1, 2, 0, 2, 3}, {1, 2, 3, 1, 3, 0}, {0, 2, 1, 0, 3, 2}};
+        const I4 b = I4{} + static_cast<int32_t>(base);
+        auto put = [&](const int32_t* t) {
+            I4 first, last;
+            std::memcpy(&first, t, sizeof first);
+            std::memcpy(&last, t + 4, sizeof last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(index), reinterpret_cast<__m128i>(first + b));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index + 4), reinterpret_cast<__m128i>(last + b));
+            index += 6;
+        };
+        put(kTriangles[split_13]);
+        if (double_sided) put(kTriangles[2]);
+        base += 4;
+    }
     void add(const TerrainVertex (&v)[4], bool split_13, bool double_sided) {
         std::memcpy(vertex, v, sizeof v);
         vertex += 4;
-        const uint32_t b = base;
-        const uint32_t one_sided[2][6] = {{b, b + 1, b + 2, b, b + 2, b + 3}, {b + 1, b + 2, b + 3, b + 1, b + 3, b}};
-        std::memcpy(index, one_sided[split_13], sizeof one_sided[0]);
-        index += 6;
-        if (double_sided) {
-            const uint32_t back[6] = {b, b + 2, b + 1, b, b + 3, b + 2};
-            std::memcpy(index, back, sizeof back);
-            index += 6;
-        }
-        base += 4;
+        add_indices(split_13, double_sided);
     }
 };
 
@@ -334,19 +650,13 @@ struct Corner {
     float x, y, z;
 };
 
-// The working grids of one call, indexed like the padded grid.
-struct Grids {
-    const uint8_t* blocks;
-    const uint8_t* opaque;  // 1 for an opaque cube
-    const float* sky;    // zero in opaque cells
-    const float* light;  // zero in opaque cells
-};
-
 struct CellContext {
     float X, Y, Z;  // world corner of the cell
     int c;          // padded index
     uint8_t block;
 };
+
+uint32_t block_light_byte(const Grids& g, int c) { return g.lit ? light_byte(g.light[c]) : 0; }
 
 void mesh_torch(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t tile) {
     const uint32_t sky_b = light_byte(std::max(g.sky[cell.c], 0.5f));
@@ -382,7 +692,7 @@ void mesh_cross(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t
         {{0.15f, 0, 0.15f}, {0.85f, 0, 0.85f}, {0.85f, 1, 0.85f}, {0.15f, 1, 0.15f}},
         {{0.15f, 0, 0.85f}, {0.85f, 0, 0.15f}, {0.85f, 1, 0.15f}, {0.15f, 1, 0.85f}},
     };
-    const uint32_t sky_b = light_byte(g.sky[cell.c]), block_b = light_byte(g.light[cell.c]);
+    const uint32_t sky_b = light_byte(g.sky[cell.c]), block_b = block_light_byte(g, cell.c);
     for (const auto& plane : kPlanes) {
         TerrainVertex q[4];
         for (int n = 0; n < 4; ++n) {
@@ -398,66 +708,142 @@ void mesh_cross(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t
 
 void mesh_open_door(QuadWriter& w, const CellContext& cell, const Grids& g, uint32_t tile) {
     static constexpr Corner kPanel[4] = {{0.06f, 0, 0}, {0.06f, 0, 1}, {0.06f, 1, 1}, {0.06f, 1, 0}};
-    const uint32_t word = pack_light(light_byte(g.sky[cell.c]), 255, 0, 0, light_byte(g.light[cell.c]));
+    const uint32_t word = pack_light(light_byte(g.sky[cell.c]), 255, 0, 0, block_light_byte(g, cell.c));
     TerrainVertex q[4];
     for (int n = 0; n < 4; ++n)
         q[n] = {{cell.X + kPanel[n].x, cell.Y + kPanel[n].y, cell.Z + kPanel[n].z}, {kQuadUv[n][0], kQuadUv[n][1]}, tile, word};
     w.add(q, false, true);
 }
 
-// Bit f set when cube `b` at padded cell c shows face f.
-uint8_t visible_faces(const Grids& g, int c, uint8_t b) {
-    const uint8_t* o = g.opaque;
-    if (o[c + 1] & o[c - 1] & o[c + kLayer] & o[c - kLayer] & o[c + kRow] & o[c - kRow]) return 0;
-    uint8_t mask = 0;
-    for (int f = 0; f < 6; ++f) {
-        const int n = c + face_step(kFaces[f]);
-        const uint8_t nb = g.blocks[n];
-        if (o[n]) continue;
-        if (b == kWater && nb == kWater) continue;
-        if ((b == kGlass || b == kStainedGlass) && nb == b) continue;
-        mask |= static_cast<uint8_t>(1u << f);
-    }
-    return mask;
+// Per vertex of face F, the sum N + side1 + side2 + corner of grid `v`, added in that order (another
+// order can round differently).
+template <int F>
+[[gnu::always_inline]] inline F4 vertex_sums(const float* v, int n) {
+    constexpr auto s = kSamples[F];
+    const F4 mid = {v[n], v[n], v[n], v[n]};
+    const F4 side1 = {v[n + s[0].side1], v[n + s[1].side1], v[n + s[2].side1], v[n + s[3].side1]};
+    const F4 side2 = {v[n + s[0].side2], v[n + s[1].side2], v[n + s[2].side2], v[n + s[3].side2]};
+    const F4 corner = {v[n + s[0].corner], v[n + s[1].corner], v[n + s[2].corner], v[n + s[3].corner]};
+    return ((mid + side1) + side2) + corner;
 }
 
-void mesh_cube(QuadWriter& w, const CellContext& cell, const Grids& g, const KindTables& kinds, uint8_t faces) {
+// The bytes trunc(mean x 255) of the four vertex means; an opaque sample adds 0 to its sum. The
+// count is 1 to 4 (N is open when its face is drawn), and dividing by 1, 2 or 4 is exact.
+I4 mean_bytes(F4 sums, F4 open_count) { return __builtin_convertvector(sums / open_count * 255.0f, I4); }
+
+// One face of a cube: smooth light and occlusion from the cells around N, the four vertices and
+// their triangles. The four vertices are worked side by side.
+template <int F, bool kLit>
+void mesh_face(QuadWriter& w, const CellContext& cell, const Grids& g, float top, uint32_t tile, uint32_t flag_bits) {
+    constexpr int kStep = face_step(kFaces[F]);
+    constexpr auto ring = kRing[F];
+    const int n = cell.c + kStep;
+    const uint8_t* o = g.opaque + n;
+    const unsigned mask = o[ring[0]] | o[ring[1]] << 1 | o[ring[2]] << 2 | o[ring[3]] << 3 | o[ring[4]] << 4 |
+                          o[ring[5]] << 5 | o[ring[6]] << 6 | o[ring[7]] << 7;
+    const RingShade& shade = kRingShade[mask];
+    F4 open_count;
+    I4 word;
+    std::memcpy(&open_count, shade.open_count, sizeof open_count);
+    std::memcpy(&word, shade.occlusion, sizeof word);
+    word |= static_cast<int32_t>(pack_light(0, 0, F, flag_bits, 0));
+    word |= mean_bytes(vertex_sums<F>(g.sky, n), open_count);
+    if constexpr (kLit) word |= mean_bytes(vertex_sums<F>(g.light, n), open_count) << 24;
+    const float x1 = cell.X + 1.0f, z1 = cell.Z + 1.0f;
+    TerrainVertex* out = w.vertex;
+    for (int v = 0; v < 4; ++v) {
+        const int* corner = kFaces[F].corners[v];
+        out[v] = {{corner[0] ? x1 : cell.X, corner[1] ? top : cell.Y, corner[2] ? z1 : cell.Z},
+                  {kQuadUv[v][0], kQuadUv[v][1]},
+                  tile,
+                  static_cast<uint32_t>(word[v])};
+    }
+    w.vertex += 4;
+    w.add_indices(shade.split_13, false);
+}
+
+template <bool kLit>
+void mesh_cube(QuadWriter& w, const CellContext& cell, const Grids& g, const KindTables& kinds, unsigned faces) {
     const uint8_t b = cell.block;
     const float top = b == kWater && g.blocks[cell.c + kLayer] != kWater ? cell.Y + 1.0f - 0.12f : cell.Y + 1.0f;
-    const uint8_t* opaque = g.opaque;
-    for (int f = 0; f < 6; ++f) {
-        if (!(faces >> f & 1)) continue;
-        const FaceDef& face = kFaces[f];
-        const int n = cell.c + face_step(face);
-        const uint32_t face_bits = pack_light(0, 0, static_cast<uint32_t>(f), kinds.cube_flags[b], 0);
-        const uint32_t tile = kinds.tiles[b][f];
-        TerrainVertex q[4];
-        int level[4];
-        for (int v = 0; v < 4; ++v) {
-            const VertexSamples& sm = kSamples[f][v];
-            const int p1 = n + sm.side1, p2 = n + sm.side2, pc = n + sm.corner;
-            const int shut1 = opaque[p1], shut2 = opaque[p2], shut_c = opaque[pc];
-            level[v] = kOcclusionLevel[shut1 | shut2 << 1 | shut_c << 2];
-            // Means over the open samples: an opaque cell's values are zero in these grids.
-            const int count = 4 - opaque[n] - shut1 - shut2 - shut_c;
-            const float sky_sum = 0.0f + g.sky[n] + g.sky[p1] + g.sky[p2] + g.sky[pc];
-            const float light_sum = 0.0f + g.light[n] + g.light[p1] + g.light[p2] + g.light[pc];
-            const uint32_t sky_b = light_byte(mean_of(sky_sum, count)), light_b = light_byte(mean_of(light_sum, count));
-            const int* o = face.corners[v];
-            q[v] = {{cell.X + static_cast<float>(o[0]), o[1] ? top : cell.Y, cell.Z + static_cast<float>(o[2])},
-                    {kQuadUv[v][0], kQuadUv[v][1]},
-                    tile,
-                    face_bits | sky_b | uint32_t{kOcclusionByte[level[v]]} << 8 | light_b << 24};
-        }
-        w.add(q, level[0] + level[2] < level[1] + level[3], false);
-    }
+    const uint32_t flags = kinds.cube_flags[b];
+    const auto& tiles = kinds.tiles[b];
+    if (faces & 1) mesh_face<0, kLit>(w, cell, g, top, tiles[0], flags);
+    if (faces & 2) mesh_face<1, kLit>(w, cell, g, top, tiles[1], flags);
+    if (faces & 4) mesh_face<2, kLit>(w, cell, g, top, tiles[2], flags);
+    if (faces & 8) mesh_face<3, kLit>(w, cell, g, top, tiles[3], flags);
+    if (faces & 16) mesh_face<4, kLit>(w, cell, g, top, tiles[4], flags);
+    if (faces & 32) mesh_face<5, kLit>(w, cell, g, top, tiles[5], flags);
 }
 
-// One cell of the section that has something to draw.
-struct DrawnCell {
-    uint16_t n;      // index inside the section
-    uint8_t faces;   // visible faces of a cube
+// What one row of 16 section cells (fixed y and z) draws: per cell its visible cube faces (bit f
+// for face f), and bit masks (bit x for the cell at x) of the cells drawn, of the small shapes and
+// of water; with the number of cube faces it shows, all and water.
+struct RowFaces {
+    alignas(16) uint8_t faces[16];
+    uint16_t drawn, shapes, water;
+    uint16_t face_count, water_face_count;
 };
+
+// Sum of the 16 byte lanes.
+int lane_sum(B16 v) {
+    const __m128i s = _mm_sad_epu8(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
+}
+
+// A face shows unless the cell across it is an opaque cube, or is the same kind for water and glass.
+// The row's 16 cells are tested at once.
+void row_faces(const Grids& g, int c0, RowFaces& m) {
+    const B16 zero{};
+    const B16 cls = load16(g.cell_class + c0);
+    if (bit_mask(cls == zero) == 0xFFFF) {
+        m = RowFaces{};
+        return;
+    }
+    const B16 blocks = load16(g.blocks + c0);
+    const B16 cube = (cls & kCubeBit) != zero, self_cull = (cls & kSelfCullBit) != zero;
+    const B16 water = (cls & kWaterBit) != zero;
+    B16 faces{}, count{};
+    for (int f = 0; f < 6; ++f) {
+        const int n = c0 + face_step(kFaces[f]);
+        const B16 hidden = ((load16(g.cell_class + n) & kOpaqueBit) != zero) | (self_cull & (load16(g.blocks + n) == blocks));
+        const B16 shown = (cube & ~hidden) & 1;
+        faces |= shown << f;
+        count += shown;
+    }
+    std::memcpy(m.faces, &faces, sizeof faces);
+    m.shapes = static_cast<uint16_t>(bit_mask((cls & kShapeBit) != zero));
+    m.water = static_cast<uint16_t>(bit_mask(water));
+    m.drawn = static_cast<uint16_t>(bit_mask(faces != zero) | m.shapes);
+    m.face_count = static_cast<uint16_t>(lane_sum(count));
+    m.water_face_count = static_cast<uint16_t>(lane_sum(count & water));
+}
+
+template <bool kLit>
+void emit(const MeshJob& job, const Grids& g, const KindTables& kinds, const RowFaces* rows, QuadWriter& solid,
+          QuadWriter& water) {
+    // Positions come from the network: scale them in 64 bits.
+    const int64_t base_x = int64_t{job.pos.x} * 16, base_y = int64_t{job.pos.y} * 16, base_z = int64_t{job.pos.z} * 16;
+    for (int y = 0; y < 16; ++y)
+        for (int z = 0; z < 16; ++z) {
+            const RowFaces& m = rows[y * 16 + z];
+            const int c0 = pad_index(1, y + 1, z + 1);
+            for (unsigned todo = m.drawn; todo != 0; todo &= todo - 1) {
+                const int x = std::countr_zero(todo);
+                const int c = c0 + x;
+                const uint8_t b = g.blocks[c];
+                const CellContext cell{static_cast<float>(base_x + x), static_cast<float>(base_y + y),
+                                       static_cast<float>(base_z + z), c, b};
+                switch (kinds.draw[b]) {
+                    case Draw::Torch: mesh_torch(solid, cell, g, kinds.tiles[b][2]); break;
+                    case Draw::Cross: mesh_cross(solid, cell, g, kinds.tiles[b][2], kinds.sway[b]); break;
+                    case Draw::DoorOpen: mesh_open_door(solid, cell, g, kinds.tiles[b][4]); break;
+                    case Draw::Cube: mesh_cube<kLit>(m.water >> x & 1 ? water : solid, cell, g, kinds, m.faces[x]); break;
+                    case Draw::Nothing: break;
+                }
+            }
+        }
+}
 
 }  // namespace
 
@@ -472,50 +858,34 @@ const std::array<uint8_t, 256>& light_emission_table() {
 
 SectionMeshes mesh_section(const MeshJob& job) {
     const KindTables& kinds = kind_tables();
-    // Positions come from the network: scale them in 64 bits.
-    const int64_t base_x = int64_t{job.pos.x} * 16, base_y = int64_t{job.pos.y} * 16, base_z = int64_t{job.pos.z} * 16;
-    const float* trans = base_x < -30499 ? kinds.reef_transmittance.data() : kinds.transmittance.data();
+    const float* trans = int64_t{job.pos.x} * 16 < -30499 ? kinds.reef_transmittance.data() : kinds.transmittance.data();
 
-    std::vector<uint8_t> blocks(kPadCells), opaque(kPadCells);
-    std::vector<float> sky(kPadCells), light(kPadCells, 0.0f);
-    fill_padded(job, blocks.data());
-    for (int c = 0; c < kPadCells; ++c) opaque[c] = kinds.opaque[blocks[c]];
-    compute_sky(job, blocks.data(), trans, opaque.data(), sky.data());
-    compute_block_light(job, kinds.opaque.data(), light.data());
-    // Opaque cells never count in a vertex mean, and every shape other than a cube reads only its own
-    // open cell: zeroing them here keeps the means free of tests.
-    for (int c = 0; c < kPadCells; ++c) {
-        const float keep = static_cast<float>(1 - opaque[c]);
-        sky[c] *= keep;
-        light[c] *= keep;
-    }
-    const Grids g{blocks.data(), opaque.data(), sky.data(), light.data()};
+    Grids g;
+    fill_padded(job, kinds, g);
+    compute_sky(job, trans, g);
+    compute_block_light(job, kinds, g);
+    zero_opaque(g, g.sky);
+    if (g.lit) zero_opaque(g, g.light);
 
     // First what is drawn and how much, so that each mesh is allocated once.
-    std::vector<DrawnCell> drawn;
+    RowFaces rows[256];
     size_t quads[2] = {0, 0}, indices[2] = {0, 0};  // opaque, water
-    for (int y = 0, n = 0; y < 16; ++y)
-        for (int z = 0; z < 16; ++z)
-            for (int x = 0; x < 16; ++x, ++n) {
-                const int c = pad_index(x + 1, y + 1, z + 1);
-                const uint8_t b = blocks[c];
-                uint8_t faces = 0;
-                switch (kinds.draw[b]) {
-                    case Draw::Nothing: continue;
-                    case Draw::Torch: quads[0] += 7, indices[0] += 5 * 6 + 2 * 12; break;
-                    case Draw::Cross: quads[0] += 2, indices[0] += 2 * 12; break;
-                    case Draw::DoorOpen: quads[0] += 1, indices[0] += 12; break;
-                    case Draw::Cube: {
-                        faces = visible_faces(g, c, b);
-                        if (faces == 0) continue;
-                        const int shown = std::popcount(faces);
-                        quads[b == kWater] += shown;
-                        indices[b == kWater] += 6 * shown;
-                        break;
-                    }
+    for (int y = 0; y < 16; ++y)
+        for (int z = 0; z < 16; ++z) {
+            const int c0 = pad_index(1, y + 1, z + 1);
+            RowFaces& m = rows[y * 16 + z];
+            row_faces(g, c0, m);
+            quads[0] += m.face_count - m.water_face_count;
+            quads[1] += m.water_face_count;
+            for (unsigned s = m.shapes; s != 0; s &= s - 1) switch (kinds.draw[g.blocks[c0 + std::countr_zero(s)]]) {
+                    case Draw::Torch: quads[0] += 7, indices[0] += 5 * 6 + 2 * 12 - 7 * 6; break;
+                    case Draw::Cross: quads[0] += 2, indices[0] += 2 * 12 - 2 * 6; break;
+                    case Draw::DoorOpen: quads[0] += 1, indices[0] += 12 - 6; break;
+                    default: break;
                 }
-                drawn.push_back({static_cast<uint16_t>(n), faces});
-            }
+        }
+    indices[0] += 6 * quads[0];
+    indices[1] += 6 * quads[1];
 
     SectionMeshes out;
     out.opaque.vertices.resize(4 * quads[0]);
@@ -523,20 +893,8 @@ SectionMeshes mesh_section(const MeshJob& job) {
     out.water.vertices.resize(4 * quads[1]);
     out.water.indices.resize(indices[1]);
     QuadWriter solid(out.opaque), water(out.water);
-    for (const DrawnCell& d : drawn) {
-        const int x = d.n % 16, y = d.n / 256, z = d.n / 16 % 16;
-        const int c = pad_index(x + 1, y + 1, z + 1);
-        const uint8_t b = blocks[c];
-        const CellContext cell{static_cast<float>(base_x + x), static_cast<float>(base_y + y), static_cast<float>(base_z + z),
-                               c, b};
-        switch (kinds.draw[b]) {
-            case Draw::Torch: mesh_torch(solid, cell, g, kinds.tiles[b][2]); break;
-            case Draw::Cross: mesh_cross(solid, cell, g, kinds.tiles[b][2], kinds.sway[b]); break;
-            case Draw::DoorOpen: mesh_open_door(solid, cell, g, kinds.tiles[b][4]); break;
-            case Draw::Cube: mesh_cube(b == kWater ? water : solid, cell, g, kinds, d.faces); break;
-            case Draw::Nothing: break;
-        }
-    }
+    if (g.lit) emit<true>(job, g, kinds, rows, solid, water);
+    else emit<false>(job, g, kinds, rows, solid, water);
     return out;
 }
 
