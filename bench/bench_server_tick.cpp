@@ -32,7 +32,7 @@ ChannelPtr<ServerMessage> add_player(ServerState& state, uint32_t id, int32_t sp
     p.id = id;
     p.sender = ClientSender(channel);
     p.name = fmt::format("Joueur{}", id);
-    p.pos = Vec3f{static_cast<float>(id * spread * 16) + 8.5f, 70.0f, 8.5f};
+    p.pos = EntityPos{static_cast<float>(id * spread * 16) + 8.5f, 70.0f, 8.5f};
     state.players.emplace(id, std::move(p));
     return channel;
 }

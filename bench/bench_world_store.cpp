@@ -1,7 +1,6 @@
 // Section loading from files and generation on the pool, and saving a world with dirty sections.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "server/block_changes.h"
 #include "server/world_folder.h"
+#include "server/tests/temp_dir.h"
 #include "server/world_store.h"
 
 namespace quervel {
@@ -20,17 +20,11 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kSeed = 20240601;
 
-struct ScratchDir {
-    fs::path path;
+// A temporary world folder with its two sub-folders.
+struct ScratchDir : testing::TempDir {
     ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "quervel-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) != nullptr) path = tmpl;
         fs::create_directories(path / "chunks");
         fs::create_directories(path / "players");
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
     }
 };
 

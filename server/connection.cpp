@@ -86,7 +86,7 @@ void serve_client(Socket& socket, const SocketAddress& peer, ChannelPtr<ServerEv
     (void)socket.set_nodelay(true);
     (void)socket.set_nonblocking(false);
     (void)socket.set_receive_timeout(connections->hello_deadline);
-    (void)socket.set_send_timeout(kSendTimeout);
+    (void)socket.set_send_timeout(connections->send_timeout);
 
     // The writer thread gets its own handle, so either side can close without the other.
     auto writing = socket.duplicate();
@@ -234,10 +234,11 @@ void run_connection_writer(ChannelPtr<ServerMessage> outgoing, Socket socket, st
     } catch (const std::exception& e) {
         console_err(fmt::format("[serveur] ERREUR : envoi : {}", e.what()));
     }
+    // Nothing more will be sent: whatever the server still queues goes nowhere. Closed before
+    // the shutdown, so by the time the reader posts its leave, sends to this client fail.
+    outgoing->close();
     // A write failed or the server let the client go: either way the reader must stop too.
     socket.shutdown_both();
-    // Nothing more will be read: whatever the server still queues goes nowhere.
-    outgoing->close();
     socket.close();
 }
 

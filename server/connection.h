@@ -27,6 +27,7 @@ inline constexpr std::string_view kDefaultPlayerName = "Joueur";
 // What the accept thread, the connection and writer threads and the stop share.
 struct Connections {
     std::chrono::milliseconds hello_deadline = kHelloDeadline;  // for the whole hello, not per read
+    std::chrono::milliseconds send_timeout = kSendTimeout;      // a client that stops reading is dropped
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -56,7 +56,7 @@ int server_main(int argc, char** argv) {
 
     while (!stop_requested()) {
         std::this_thread::sleep_for(kStopPoll);
-        if (!handle->is_running() && !stop_requested()) {
+        if (!handle->is_running()) {
             console_err("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement");
             std::fflush(nullptr);
             std::_Exit(kExitLoopDied);

@@ -71,12 +71,12 @@ void refuse(ChannelPtr<ServerMessage>& reply, std::string reason) {
 
 std::string read_or_empty(const fs::path& path) { return read_text_file(path).value_or(std::string{}); }
 
-Vec3f load_position(const ServerState& state, std::string_view name) {
+EntityPos load_position(const ServerState& state, std::string_view name) {
     if (auto text = read_text_file(player_pos_path(state.world.dir, name))) {
         if (auto pos = parse_position_text(*text)) return *pos;
     }
     const SpawnPoint spawn = find_spawn_point(state.world.generator);
-    return Vec3f{spawn.x, spawn.y, spawn.z};
+    return EntityPos{spawn.x, spawn.y, spawn.z};
 }
 
 struct LevelFile {

@@ -25,47 +25,21 @@ inline constexpr uint64_t kRngStart = 0x9E3779B97F4A7C15ull;
 inline constexpr float kDefaultTimeOfDay = 0.3f;
 inline constexpr float kWeatherSpell = 240.0f;
 
-struct Vec3f {
+struct EntityPos {
     float x = 0, y = 0, z = 0;
-    friend constexpr bool operator==(const Vec3f&, const Vec3f&) = default;
+    friend constexpr bool operator==(const EntityPos&, const EntityPos&) = default;
 };
 
 // The sending end of a client's outgoing channel, owned by its player: dropping it closes the
 // channel, so the writer sends what is queued and ends the connection.
-class ClientSender {
-public:
-    ClientSender() = default;
-    ClientSender(ChannelPtr<ServerMessage> channel) : channel_(std::move(channel)) {}  // implicit: a join hands its reply channel over
-    ClientSender(ClientSender&&) noexcept = default;
-    ClientSender& operator=(ClientSender&& other) noexcept {
-        if (this != &other) {
-            close();
-            channel_ = std::move(other.channel_);
-        }
-        return *this;
-    }
-    ClientSender(const ClientSender&) = delete;
-    ClientSender& operator=(const ClientSender&) = delete;
-    ~ClientSender() { close(); }
-
-    Channel<ServerMessage>* operator->() const { return channel_.get(); }
-    explicit operator bool() const { return channel_ != nullptr; }
-    // False when the client has gone (or there is none); the message is then dropped.
-    bool send(ServerMessage message) const { return channel_ && channel_->send(std::move(message)); }
-
-private:
-    void close() {
-        if (channel_) channel_->close();
-    }
-    ChannelPtr<ServerMessage> channel_;
-};
+using ClientSender = ChannelEnd<ServerMessage>;
 
 // One joined client; the value of `ServerState::players`, keyed by its id.
 struct Player {
     uint32_t id = 0;
     ClientSender sender;
     std::string name;
-    Vec3f pos;
+    EntityPos pos;
     float yaw = 0, pitch = 0;
     float fall_start_y = 0;
     Inventory inventory{};
@@ -96,7 +70,7 @@ struct Player {
 struct Mob {
     uint32_t id = 0;
     MobKind kind = MobKind::Pig;
-    Vec3f pos;
+    EntityPos pos;
     float yaw = 0;
 };
 
@@ -104,12 +78,12 @@ struct ItemEntity {
     uint32_t id = 0;
     Block item = Block::Air;
     uint8_t count = 0;
-    Vec3f pos;
+    EntityPos pos;
 };
 
 struct ProjectileEntity {
     uint32_t id = 0;
-    Vec3f pos;
+    EntityPos pos;
 };
 
 struct VillageRecord {

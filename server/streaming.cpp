@@ -31,7 +31,7 @@ void forget_far_sections(Player& p, ChunkPos c, int32_t radius) {
 
 }  // namespace
 
-ChunkPos player_section(Vec3f pos) { return ChunkPos{section_of(pos.x), section_of(pos.y), section_of(pos.z)}; }
+ChunkPos player_section(EntityPos pos) { return ChunkPos{section_of(pos.x), section_of(pos.y), section_of(pos.z)}; }
 
 int32_t section_distance_key(ChunkPos s, ChunkPos c) {
     const int32_t dx = wrap_sub(s.x, c.x), dy = wrap_sub(s.y, c.y), dz = wrap_sub(s.z, c.z);

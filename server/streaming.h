@@ -13,7 +13,7 @@ namespace quervel {
 inline constexpr size_t kSectionsPerTick = 40;
 
 // The section holding the floored position (saturating, NaN as 0).
-ChunkPos player_section(Vec3f pos);
+ChunkPos player_section(EntityPos pos);
 
 // (x - cx)^2 + 2 (y - cy)^2 + (z - cz)^2: layers count twice, so the player's own height comes first.
 int32_t section_distance_key(ChunkPos section, ChunkPos centre);

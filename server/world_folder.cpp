@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "common/inventory.h"
@@ -107,23 +108,6 @@ void read_crops(const fs::path& dir, ServerState& state) {
     for_each_line(*text, [&](std::string_view line) {
         if (auto pos = parse_xyz_line(line)) state.crops.insert(*pos);
     });
-}
-
-enum class FloatPiece { NotANumber, Finite, NonFinite };
-
-// A piece read as a 32-bit float (one optional '+'); infinities, NaN and out-of-range values
-// are numbers, but not finite ones.
-FloatPiece parse_float_piece(std::string_view piece, float& value) {
-    if (!piece.empty() && piece.front() == '+') {
-        piece.remove_prefix(1);
-        if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) return FloatPiece::NotANumber;
-    }
-    if (piece.empty()) return FloatPiece::NotANumber;
-    const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (ptr != piece.data() + piece.size()) return FloatPiece::NotANumber;
-    if (ec == std::errc::result_out_of_range) return FloatPiece::NonFinite;
-    if (ec != std::errc{}) return FloatPiece::NotANumber;
-    return std::isfinite(value) ? FloatPiece::Finite : FloatPiece::NonFinite;
 }
 
 void save_containers(const ServerState& state) {
@@ -240,7 +224,7 @@ fs::path player_file_path(const fs::path& dir, std::string_view name, std::strin
 
 fs::path player_pos_path(const fs::path& dir, std::string_view name) { return player_file_path(dir, name, ".txt"); }
 
-void save_player_position(const fs::path& dir, std::string_view name, Vec3f pos) {
+void save_player_position(const fs::path& dir, std::string_view name, EntityPos pos) {
     write_file_or_report(player_pos_path(dir, name),
                          fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
 }
@@ -263,20 +247,21 @@ void save_player_level(const fs::path& dir, std::string_view name, uint8_t level
     write_file_or_report(player_file_path(dir, name, ".level"), fmt::format("{} {}\n", level, xp));
 }
 
-std::optional<Vec3f> parse_position_text(std::string_view text) {
+std::optional<EntityPos> parse_position_text(std::string_view text) {
     float v[3]{};
     int found = 0;
     bool finite = true;
     for (std::string_view piece : ascii_words(text)) {
-        float value = 0;
-        const FloatPiece kind = parse_float_piece(piece, value);
-        if (kind == FloatPiece::NotANumber) continue;
-        if (kind == FloatPiece::NonFinite) finite = false;
+        // A number that is not finite reads as NaN here, which spoils the whole position.
+        const auto parsed = parse_float_or(piece, std::numeric_limits<float>::quiet_NaN());
+        if (!parsed) continue;
+        const float value = *parsed;
+        if (!std::isfinite(value)) finite = false;
         if (found < 3) v[found] = value;
         ++found;
     }
     if (found != 3 || !finite) return std::nullopt;
-    return Vec3f{v[0], v[1], v[2]};
+    return EntityPos{v[0], v[1], v[2]};
 }
 
 std::optional<BlockPos> parse_xyz_line(std::string_view text) {

@@ -42,14 +42,14 @@ std::filesystem::path player_file_path(const std::filesystem::path& dir, std::st
                                        std::string_view extension);
 std::filesystem::path player_pos_path(const std::filesystem::path& dir, std::string_view name);
 
-void save_player_position(const std::filesystem::path& dir, std::string_view name, Vec3f pos);
+void save_player_position(const std::filesystem::path& dir, std::string_view name, EntityPos pos);
 void save_player_inventory(const std::filesystem::path& dir, std::string_view name, std::span<const Slot> inventory);
 void save_player_quest(const std::filesystem::path& dir, std::string_view name, uint64_t quest,
                        std::span<const std::string> progress);
 void save_player_level(const std::filesystem::path& dir, std::string_view name, uint8_t level, uint32_t xp);
 
 // A position file: exactly three finite floats among the white-space separated pieces.
-std::optional<Vec3f> parse_position_text(std::string_view text);
+std::optional<EntityPos> parse_position_text(std::string_view text);
 
 // Exactly three signed 32-bit integers among the white-space separated pieces.
 std::optional<BlockPos> parse_xyz_line(std::string_view text);

@@ -7,6 +7,12 @@ namespace quervel::gpu {
 
 namespace {
 
+bool valid_attachments(const RenderPassDesc& desc) {
+    const bool color_ok = !desc.color || desc.color->view;
+    const bool depth_ok = !desc.depth || desc.depth->view;
+    return (desc.color || desc.depth) && color_ok && depth_ok;
+}
+
 struct PixelTransfer {
     GLenum format, type;
     uint32_t bytes;
@@ -38,6 +44,10 @@ struct Execution {
 
     void begin(const RenderPassDesc& desc) {
         pass_label = desc.label;
+        if (!valid_attachments(desc)) {
+            in_pass = false;  // its draws are refused one by one
+            return;
+        }
         in_pass = true;
         const GLuint color = desc.color ? desc.color->view.obj->name : 0;
         const GLuint depth = desc.depth ? desc.depth->view.obj->name : 0;
@@ -60,6 +70,10 @@ struct Execution {
     }
 
     void use(std::shared_ptr<PipelineObject> p) {
+        if (!p) {
+            device.error(fmt::format("passe « {} » : pipeline absent", pass_label));
+            return;
+        }
         pipeline = std::move(p);
         const PipelineObject& q = *pipeline;
         glUseProgram(q.program);
@@ -186,9 +200,7 @@ CommandEncoder::~CommandEncoder() = default;
 
 RenderPass CommandEncoder::begin_render_pass(const RenderPassDesc& desc) {
     if (in_pass_) device_->error(fmt::format("passe « {} » ouverte dans une autre", desc.label));
-    const bool color_ok = !desc.color || desc.color->view;
-    const bool depth_ok = !desc.depth || desc.depth->view;
-    if ((!desc.color && !desc.depth) || !color_ok || !depth_ok)
+    if (!valid_attachments(desc))
         device_->error(fmt::format("passe « {} » sans cible valable", desc.label));
     in_pass_ = true;
     buffer_.commands.push_back({BeginPass{desc}});
@@ -196,7 +208,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDesc& desc) {
 }
 
 void CommandEncoder::copy_texture_to_texture(const Texture& src, const Texture& dst, Extent extent) {
-    if (src.format() != dst.format() || extent.width > std::min(src.width(), dst.width()) ||
+    if (!src || !dst || src.format() != dst.format() || extent.width > std::min(src.width(), dst.width()) ||
         extent.height > std::min(src.height(), dst.height())) {
         device_->error("copie de texture : formats ou tailles incompatibles");
         return;
@@ -206,6 +218,10 @@ void CommandEncoder::copy_texture_to_texture(const Texture& src, const Texture& 
 
 void CommandEncoder::copy_texture_to_buffer(const Texture& src, uint32_t mip, uint32_t layer, const Buffer& dst,
                                             uint32_t bytes_per_row, Extent extent) {
+    if (!src || !dst) {
+        device_->error("copie vers un tampon : texture ou tampon absent");
+        return;
+    }
     const uint32_t pixel = transfer_of(src.format()).bytes;
     if (bytes_per_row % 256 != 0 || bytes_per_row < extent.width * pixel || mip >= src.mip_levels() ||
         layer >= src.layers() || extent.width > mip_size(src.width(), mip) ||
@@ -246,7 +262,7 @@ void RenderPass::end() {
 }
 
 void Queue::write_buffer(const Buffer& buffer, uint64_t offset, std::span<const uint8_t> bytes) {
-    if (!(buffer.obj->usage & BufferUsage::CopyDst) || offset + bytes.size() > buffer.size()) {
+    if (!buffer || !(buffer.obj->usage & BufferUsage::CopyDst) || offset + bytes.size() > buffer.size()) {
         device_->error("écriture de tampon hors limites ou sans droit de copie");
         return;
     }
@@ -256,6 +272,10 @@ void Queue::write_buffer(const Buffer& buffer, uint64_t offset, std::span<const 
 
 void Queue::write_texture(const Texture& texture, uint32_t mip, uint32_t layer, uint32_t width, uint32_t height,
                           uint32_t bytes_per_row, std::span<const uint8_t> bytes) {
+    if (!texture) {
+        device_->error("écriture dans une texture absente");
+        return;
+    }
     const TextureObject& t = *texture.obj;
     const PixelTransfer x = transfer_of(t.format);
     if (mip >= t.mip_levels || layer >= t.layers || width == 0 || height == 0 || width > mip_size(t.width, mip) ||
@@ -289,7 +309,10 @@ void Queue::submit(CommandBuffer&& commands) {
                 } else if constexpr (std::is_same_v<Op, SetPipeline>) {
                     run.use(op.pipeline);
                 } else if constexpr (std::is_same_v<Op, SetBindGroup>) {
-                    run.bind(op.index, *op.group);
+                    if (op.group)
+                        run.bind(op.index, *op.group);
+                    else
+                        d.error(fmt::format("passe « {} » : groupe {} absent", run.pass_label, op.index));
                 } else if constexpr (std::is_same_v<Op, SetVertexBuffer>) {
                     run.vertices = op.buffer;
                 } else if constexpr (std::is_same_v<Op, SetIndexBuffer>) {

@@ -17,7 +17,8 @@ GlContext::~GlContext() {
         auto dpy = static_cast<EGLDisplay>(egl_display);
         eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (egl_context) eglDestroyContext(dpy, static_cast<EGLContext>(egl_context));
-        eglTerminate(dpy);
+        // The display is left initialised: it is the process's one surfaceless display, which the
+        // next headless device takes up again, and terminating it would unload the driver each time.
     }
     if (sdl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(sdl_context));
     if (window) SDL_DestroyWindow(window);
@@ -144,6 +145,9 @@ std::expected<WindowGpu, std::string> open_window_gpu(const WindowOptions& optio
 
 std::expected<void, std::string> Surface::configure(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return std::unexpected(fmt::format("surface de taille nulle ({} × {})", width, height));
+    const uint32_t max = device_.max_texture_dimension_2d();
+    if (width > max || height > max)
+        return std::unexpected(fmt::format("surface de {} × {} au-delà de {} pixels de côté", width, height, max));
     if (texture_ && texture_.width() == width && texture_.height() == height) return {};
     texture_ = device_.create_texture({.label = "surface",
                                        .width = width,

@@ -23,6 +23,8 @@ struct GlContext {
     ~GlContext();
 };
 
+// A device's GL calls go to the context made current last: keep one device alive per thread.
+
 // EGL on Mesa's surfaceless platform when there is no display, else a hidden SDL window; each
 // falls back on the other. Software adapters are welcome.
 std::expected<Device, std::string> create_headless_device();

@@ -87,9 +87,9 @@ std::expected<void, std::string> render_frame(Renderer& r, const gpu::TextureVie
     }
     gpu::Buffer rain = vertex_buffer(r.device, "pluie", gpu::as_bytes(in.rain_vertices));
     gpu::Buffer ui_vertices, ui_indices;
-    if (!in.ui_indices.empty()) {
-        ui_vertices = vertex_buffer(r.device, "ui", gpu::as_bytes(in.ui_vertices));
-        ui_indices = r.device.create_buffer_init("ui", gpu::BufferUsage::Index, gpu::as_bytes(in.ui_indices));
+    if (in.ui_batch && !in.ui_batch->indices.empty() && !in.ui_batch->vertices.empty()) {
+        ui_vertices = vertex_buffer(r.device, "ui", gpu::as_bytes(in.ui_batch->vertices));
+        ui_indices = r.device.create_buffer_init("ui", gpu::BufferUsage::Index, gpu::as_bytes(in.ui_batch->indices));
     }
 
     // 7. Size-dependent targets.
@@ -175,7 +175,7 @@ std::expected<void, std::string> render_frame(Renderer& r, const gpu::TextureVie
             pass.set_pipeline(r.interface);
             pass.set_vertex_buffer(0, ui_vertices);
             pass.set_index_buffer(ui_indices);
-            pass.draw_indexed(static_cast<uint32_t>(in.ui_indices.size()));
+            pass.draw_indexed(static_cast<uint32_t>(in.ui_batch->indices.size()));
         }
         pass.end();
     }

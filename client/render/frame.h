@@ -13,6 +13,7 @@
 #include "client/render/globals.h"
 #include "client/render/renderer.h"
 #include "client/render/vertex.h"
+#include "client/ui/ui_batch.h"
 
 namespace quervel {
 
@@ -21,8 +22,7 @@ struct FrameInputs {
     std::span<const ColorVertex> entity_vertices;  // a triangle list
     std::span<const ColorVertex> rain_vertices;    // a line list
     std::span<const TerrainVertex> item_vertices;  // a triangle list, textured like terrain
-    std::span<const UiVertex> ui_vertices;         // the frame's interface batch
-    std::span<const uint32_t> ui_indices;
+    const UiBatch* ui_batch = nullptr;             // the frame's interface; none draws nothing
     Vec3 camera;
     float yaw = 0.0f;    // 0 looks towards −z
     float pitch = 0.0f;  // positive looks up

@@ -45,9 +45,10 @@ protected:
         return out;
     }
 
+    // Declared first so that it outlives the device, whose last words may be errors.
+    std::vector<std::string> errors;
     gpu::Device device;
     gpu::Queue queue;
-    std::vector<std::string> errors;
 };
 
 }  // namespace quervel::testing

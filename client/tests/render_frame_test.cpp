@@ -81,13 +81,11 @@ TEST_F(Frames, InterfaceColoursAreEncodedToSrgb) {
         int low, high;
     };
     for (const Case c : {Case{1.0f, 255, 255}, Case{0.5f, 187, 188}}) {
-        std::vector<UiVertex> quad;
-        const float corners[4][2] = {{0, 0}, {16, 0}, {16, 8}, {0, 8}};
-        for (auto& p : corners) quad.push_back({{p[0], p[1]}, {0, 0}, -1, {c.value, c.value == 1.0f ? 0.0f : c.value, c.value == 1.0f ? 0.0f : c.value, 1}});
-        const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
+        const float other = c.value == 1.0f ? 0.0f : c.value;  // pure red, or grey
+        UiBatch batch;
+        push_flat_rect(batch, 0, 0, 16, 8, {c.value, other, other, 1});
         FrameInputs in = looking_north(0.5f);
-        in.ui_vertices = quad;
-        in.ui_indices = indices;
+        in.ui_batch = &batch;
         const auto px = render(in, 16, 8);
         for (size_t i = 0; i < px.size(); i += 4) {
             ASSERT_GE(px[i], c.low) << i;
@@ -100,8 +98,13 @@ TEST_F(Frames, InterfaceColoursAreEncodedToSrgb) {
         }
     }
     // No indices: no "ui" buffers and no interface draw.
-    render(looking_north(0.5f), 16, 8);
+    const int64_t buffers = device.stats().live_buffers;
+    UiBatch empty;
+    FrameInputs in = looking_north(0.5f);
+    in.ui_batch = &empty;
+    render(in, 16, 8);
     EXPECT_EQ(frame.passes.back().draws.size(), 1u);
+    EXPECT_EQ(device.stats().live_buffers, buffers);
 }
 
 TEST_F(Frames, SkyAtTheHorizonFollowsTheTimeOfDay) {
@@ -192,6 +195,24 @@ TEST_F(Frames, ShadowPassesByQualityAndSun) {
         EXPECT_EQ(pass_labels(), c.passes) << int(c.quality) << " at " << c.time;
         EXPECT_EQ(frame.copies, 2u) << "the scene and its depth, before the water";
     }
+}
+
+TEST_F(Frames, ShadowLayersAreSeparateAttachments) {
+    upload_block(Block::Stone);
+    const gpu::Texture shadows = renderer->shadow_layer_views[0].texture();
+    ASSERT_EQ(shadows.layers(), 2u);
+    render(looking_north(0.5f), 16, 16);
+    const auto far = read_back(shadows, 0, 1);
+    const auto near = read_back(shadows, 0, 0);
+    EXPECT_NE(far, near) << "the two boxes see the block at different scales";
+
+    // Medium quality redraws the near layer only, from elsewhere; the far one keeps its contents.
+    renderer->quality = 1;
+    FrameInputs moved = looking_north(0.5f);
+    moved.camera = {200, 8.5f, 14};
+    render(moved, 16, 16);
+    EXPECT_EQ(read_back(shadows, 0, 1), far);
+    EXPECT_NE(read_back(shadows, 0, 0), near);
 }
 
 TEST_F(Frames, SceneTargetsRebuiltOnlyOnResize) {

@@ -1,6 +1,10 @@
 // create_renderer on the headless device: a clean log, every tile level on the GPU, mesh bookkeeping,
 // and the scene targets' life.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#include "client/gpu/gl_objects.h"
+#include "client/render/globals.h"
 
 #include "client/render/frame.h"
 #include "client/render/gpu_mesh.h"
@@ -13,8 +17,9 @@ namespace quervel {
 namespace {
 
 using testing::GlTest;
+using Creation = GlTest;
 
-TEST_F(GlTest, CreateRendererUploadsEveryTileLevel) {
+TEST_F(Creation, CreateRendererUploadsEveryTileLevel) {
     const std::vector<Tile> tiles = build_block_tiles();
     Renderer r = create_renderer(device, queue, gpu::TextureFormat::Rgba8UnormSrgb);
     EXPECT_TRUE(errors.empty());
@@ -51,6 +56,42 @@ MeshData quad_mesh(float y) {
         m.vertices.push_back({{float(k & 1), y, float(k >> 1)}, {0, 0}, 1, pack_light(255, 255, 2, 0, 0)});
     m.indices = {0, 1, 2, 2, 1, 3};
     return m;
+}
+
+// The compiled block's layout is the C++ record's, member by member.
+TEST_F(Creation, GlobalsLayoutMatchesTheShaders) {
+    Renderer r = create_renderer_with_tiles(device, queue, gpu::TextureFormat::Rgba8UnormSrgb, std::vector<Tile>(166));
+    const GLuint program = r.terrain.obj->program;
+    const GLuint block = glGetProgramResourceIndex(program, GL_UNIFORM_BLOCK, "Globals");
+    ASSERT_NE(block, GL_INVALID_INDEX);
+    const GLenum props[] = {GL_BUFFER_DATA_SIZE, GL_BUFFER_BINDING};
+    GLint values[2] = {};
+    glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 2, props, 2, nullptr, values);
+    EXPECT_EQ(values[0], 368) << "size";
+    EXPECT_EQ(values[1], 0) << "binding";
+    struct Member {
+        const char* name;
+        size_t offset;
+    };
+    const Member members[] = {{"Globals.view_proj", offsetof(Globals, view_proj)},
+                              {"Globals.inv_view_proj", offsetof(Globals, inv_view_proj)},
+                              {"Globals.cam", offsetof(Globals, cam)},
+                              {"Globals.sun", offsetof(Globals, sun)},
+                              {"Globals.sky_top", offsetof(Globals, sky_top)},
+                              {"Globals.sky_horizon", offsetof(Globals, sky_horizon)},
+                              {"Globals.sun_color", offsetof(Globals, sun_color)},
+                              {"Globals.fog", offsetof(Globals, fog)},
+                              {"Globals.screen", offsetof(Globals, screen)},
+                              {"Globals.shadow_vp[0]", offsetof(Globals, shadow_vp)}};
+    for (const Member& m : members) {
+        // std140 keeps every member active, read or not.
+        const GLuint index = glGetProgramResourceIndex(program, GL_UNIFORM, m.name);
+        ASSERT_NE(index, GL_INVALID_INDEX) << m.name;
+        const GLenum offset_prop = GL_OFFSET;
+        GLint offset = -1;
+        glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &offset_prop, 1, nullptr, &offset);
+        EXPECT_EQ(offset, static_cast<GLint>(m.offset)) << m.name;
+    }
 }
 
 class Meshes : public GlTest {

@@ -108,6 +108,23 @@ TEST_F(VillagesTest, LayoutsFollowTheirRules) {
     EXPECT_GT(too_few_houses, 0);
 }
 
+// In the last row of cells before the 32-bit edge, x_min + x_max leaves the range; the middles must not.
+TEST(Villages, HouseMiddlesNearTheWorldEdge) {
+    const WorldGen gen = worldgen_new(0);
+    const auto v = village_layout(gen, -100, -7456540);
+    ASSERT_TRUE(v);
+    ASSERT_LT(v->centre.z, -2147483000);
+    for (const VillageHouse& house : v->houses) {
+        EXPECT_GE(house.mid_z(), house.z_min);
+        EXPECT_LE(house.mid_z(), house.z_max());
+    }
+    for (size_t i = 0; i < v->houses.size(); ++i) {
+        const int64_t z = v->paths[i].from.z;
+        EXPECT_GE(z, int64_t{v->houses[i].z_min} - 1);
+        EXPECT_LE(z, int64_t{v->houses[i].z_max()} + 1);
+    }
+}
+
 TEST_F(VillagesTest, OnlyCellsUpTo100InXHoldVillages) {
     int at_limit = 0;
     for (int32_t cz = -300; cz < 300; ++cz) {

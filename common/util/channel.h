@@ -88,4 +88,38 @@ ChannelPtr<T> make_channel() {
     return std::make_shared<Channel<T>>();
 }
 
+// Owns one end of a channel and closes it when dropped or replaced, so that the thread at the
+// other end learns that its peer is gone (a blocked receiver wakes, later sends fail).
+template <typename T>
+class ChannelEnd {
+public:
+    ChannelEnd() = default;
+    explicit ChannelEnd(ChannelPtr<T> channel) : channel_(std::move(channel)) {}
+    ChannelEnd(ChannelEnd&& other) noexcept = default;
+    ChannelEnd& operator=(ChannelEnd&& other) noexcept {
+        if (this != &other) {
+            close();
+            channel_ = std::move(other.channel_);
+        }
+        return *this;
+    }
+    ChannelEnd(const ChannelEnd&) = delete;
+    ChannelEnd& operator=(const ChannelEnd&) = delete;
+    ~ChannelEnd() { close(); }
+
+    Channel<T>* operator->() const { return channel_.get(); }
+    Channel<T>& operator*() const { return *channel_; }
+    explicit operator bool() const { return channel_ != nullptr; }
+    // False when the other end has gone (or there is no channel); the value is dropped.
+    bool send(T value) const { return channel_ && channel_->send(std::move(value)); }
+    // A shared handle for another producer or consumer; it does not close the channel.
+    const ChannelPtr<T>& share() const { return channel_; }
+
+private:
+    void close() {
+        if (channel_) channel_->close();
+    }
+    ChannelPtr<T> channel_;
+};
+
 }  // namespace quervel

@@ -20,8 +20,9 @@ struct VillageHouse {
 
     int32_t x_max() const { return x_min + width - 1; }
     int32_t z_max() const { return z_min + depth - 1; }
-    int32_t mid_x() const { return (x_min + x_max()) / 2; }
-    int32_t mid_z() const { return (z_min + z_max()) / 2; }
+    // The sum can leave the 32-bit range near the world's edge; the middle cannot.
+    int32_t mid_x() const { return static_cast<int32_t>((int64_t{x_min} + x_max()) / 2); }
+    int32_t mid_z() const { return static_cast<int32_t>((int64_t{z_min} + z_max()) / 2); }
     friend bool operator==(const VillageHouse&, const VillageHouse&) = default;
 };
 

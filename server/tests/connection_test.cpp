@@ -209,6 +209,22 @@ TEST_F(AcceptLoop, HelloHasOneDeadlineButAJoinedPlayerMayIdle) {
     ASSERT_TRUE(e && std::holds_alternative<MessageEvent>(*e));
 }
 
+TEST_F(AcceptLoop, AClientThatStopsReadingIsDropped) {
+    connections->send_timeout = 300ms;
+    start();
+    auto stuck = NetClient::to(port);
+    ASSERT_TRUE(stuck.hello("Ana"));
+    JoinEvent join = expect_join();
+    // Some 24 MB, more than the loopback buffers hold, and the client reads none of it.
+    const std::string text(60'000, 'x');
+    for (int i = 0; i < 400; ++i) {
+        if (!join.reply->send(server_msg::Chat{"", text})) break;
+    }
+    auto leave = next_event(5s);
+    ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
+    EXPECT_FALSE(join.reply->send(server_msg::SetTime{0.5f}));  // the writer has gone
+}
+
 TEST_F(AcceptLoop, ConnectionsOverTheLimitAreClosedAtOnce) {
     start(3);
     std::vector<NetClient> held;

@@ -1,10 +1,10 @@
-// A raw protocol client over loopback for the server tests.
+// A raw protocol client over loopback for the server tests and benchmarks.
 #pragma once
-#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/net/socket.h"
@@ -21,8 +21,8 @@ struct NetClient {
 
     static NetClient to(uint16_t port) {
         NetClient c;
+        // A failed connect leaves no socket: every send and read then fails.
         auto s = connect_tcp(loopback(port), std::chrono::milliseconds(2000));
-        EXPECT_TRUE(s) << (s ? "" : s.error());
         if (s) c.socket = std::move(*s);
         (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
         c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);
@@ -39,6 +39,17 @@ struct NetClient {
         return send(client_msg::Hello{version, std::move(name), std::move(password), std::move(token)});
     }
     std::expected<ServerMessage, ProtocolError> read() { return read_server_message(*reader); }
+
+    // Reads messages until one of kind T arrives, skipping the others; none if the stream ends.
+    template <typename T>
+    std::optional<T> read_until() {
+        for (int i = 0; i < 100'000; ++i) {
+            auto m = read();
+            if (!m) return std::nullopt;
+            if (auto* hit = std::get_if<T>(&*m)) return std::move(*hit);
+        }
+        return std::nullopt;
+    }
 
     // True when the server has closed the stream (end of stream or reset) within `timeout`.
     bool closed_within(std::chrono::milliseconds timeout) {

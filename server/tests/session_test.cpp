@@ -161,7 +161,7 @@ TEST_F(Sessions, FirstVisitGetsTheKitOnceAndTheFilesComeBack) {
     EXPECT_EQ(p.health, 20);
     EXPECT_EQ(p.last_hurt, now);
 
-    state.players.at(1).pos = Vec3f{1.5f, 70.25f, -3};
+    state.players.at(1).pos = EntityPos{1.5f, 70.25f, -3};
     state.players.at(1).level = 13;
     EXPECT_EQ(leave(1), "[serveur] départ de Ana\n");
     EXPECT_TRUE(reply->closed());
@@ -169,7 +169,7 @@ TEST_F(Sessions, FirstVisitGetsTheKitOnceAndTheFilesComeBack) {
 
     drain(join(2, "ana", "jeton"));
     const Player& back = state.players.at(2);
-    EXPECT_EQ(back.pos, (Vec3f{1.5f, 70.25f, -3}));
+    EXPECT_EQ(back.pos, (EntityPos{1.5f, 70.25f, -3}));
     EXPECT_EQ(count_items(back.inventory, Block::WoodSword), 1u);  // no second kit
     EXPECT_EQ(count_items(back.inventory, Block::Apple), 3u);
     EXPECT_EQ(back.level, 13);
@@ -226,7 +226,7 @@ TEST_F(Sessions, PlayerFilesAreReadByTheirRules) {
         const char* position;  // nullptr: no file
         const char* level;
         const char* quest;
-        std::optional<Vec3f> pos;  // none: the spawn point
+        std::optional<EntityPos> pos;  // none: the spawn point
         uint8_t want_level;
         uint32_t want_xp;
         uint8_t want_health;
@@ -234,7 +234,7 @@ TEST_F(Sessions, PlayerFilesAreReadByTheirRules) {
         std::vector<std::string> want_progress;
     };
     const std::vector<Case> cases = {
-        {"1 2 3\n", "99 10", "3", Vec3f{1, 2, 3}, 50, 10, 60, 3, {}},
+        {"1 2 3\n", "99 10", "3", EntityPos{1, 2, 3}, 50, 10, 60, 3, {}},
         {"1 2", "x 5 7", "", std::nullopt, 5, 7, 24, 0, {}},
         {"1 2 3 4", "13", "+7\r\nfour\r\n\r\nloup", std::nullopt, 13, 0, 32, 7, {"four", "", "loup"}},
         {"nord sud est", "", "3\n", std::nullopt, 0, 0, 20, 3, {}},
@@ -252,7 +252,7 @@ TEST_F(Sessions, PlayerFilesAreReadByTheirRules) {
         if (c.quest) put(players / (file + ".quest"), c.quest);
         const auto got = drain(join(id, name, ""));
         const Player& p = state.players.at(id);
-        EXPECT_EQ(p.pos, c.pos.value_or(Vec3f{spawn.x, spawn.y, spawn.z}));
+        EXPECT_EQ(p.pos, c.pos.value_or(EntityPos{spawn.x, spawn.y, spawn.z}));
         EXPECT_EQ(p.fall_start_y, p.pos.y);
         EXPECT_EQ(std::get<server_msg::SetLevel>(got[2]), (server_msg::SetLevel{c.want_level, c.want_xp}));
         EXPECT_EQ(std::get<server_msg::SetHealth>(got[3]).health, c.want_health);

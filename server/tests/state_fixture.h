@@ -21,7 +21,7 @@ inline ChannelPtr<ServerMessage> add_player(ServerState& state, uint32_t id, std
     auto channel = make_channel<ServerMessage>();
     Player p;
     p.id = id;
-    p.sender = channel;
+    p.sender = ClientSender(channel);
     p.name = std::move(name);
     state.players.emplace(id, std::move(p));
     return channel;

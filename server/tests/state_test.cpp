@@ -55,7 +55,7 @@ TEST(ServerState, RemovingAPlayerClosesItsClientChannel) {
     auto channel = make_channel<ServerMessage>();
     Player p;
     p.id = 4;
-    p.sender = channel;
+    p.sender = ClientSender(channel);
     s.players.emplace(4, std::move(p));
     s.players.at(4).sender.send(server_msg::SetWeather{1});
     EXPECT_FALSE(channel->closed());

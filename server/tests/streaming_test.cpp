@@ -41,7 +41,7 @@ struct Streaming : ::testing::Test {
     void settle() {
         for (int i = 0; i < 10; ++i) stream_sections(state);
     }
-    ChannelPtr<ServerMessage> add(uint32_t id, Vec3f pos) {
+    ChannelPtr<ServerMessage> add(uint32_t id, EntityPos pos) {
         auto channel = testing::add_player(state, id, fmt::format("P{}", id));
         state.players.at(id).pos = pos;
         return channel;

@@ -278,9 +278,9 @@ TEST(WorldFolderText, XyzLinesAndPositionFiles) {
     };
     for (const auto& [text, expected] : xyz) EXPECT_EQ(parse_xyz_line(text), expected) << text;
 
-    const std::pair<const char*, std::optional<Vec3f>> pos[] = {
-        {"1.5 64 -3\n", Vec3f{1.5f, 64, -3}},
-        {"a 1 b 2 3", Vec3f{1, 2, 3}},
+    const std::pair<const char*, std::optional<EntityPos>> pos[] = {
+        {"1.5 64 -3\n", EntityPos{1.5f, 64, -3}},
+        {"a 1 b 2 3", EntityPos{1, 2, 3}},
         {"1 2", std::nullopt},
         {"1 2 3 4", std::nullopt},
         {"words only", std::nullopt},

@@ -1,0 +1,62 @@
+// The window's events as the application sees them, and the handler that stores and acts on them.
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+
+#include "client/app/app.h"
+
+namespace quervel {
+
+namespace app_event {
+// An identified physical key went down (possibly a repeat) or up.
+struct Key {
+    uint8_t code = 0;
+    bool pressed = false;
+    bool repeat = false;
+};
+// Text that key presses produced, repeats included.
+struct Text {
+    std::string text;
+};
+struct Resized {
+    uint32_t width = 0, height = 0;  // pixels
+};
+struct CloseRequested {};
+struct FocusGained {};
+struct FocusLost {};
+struct CursorMoved {
+    float x = 0, y = 0;  // window pixels
+};
+// Vertical wheel movement, in lines or in pixels.
+struct Wheel {
+    float amount = 0;
+    bool pixels = false;
+};
+enum class Button : uint8_t { Left, Right, Other };
+struct MouseButton {
+    Button button = Button::Other;
+    bool pressed = false;
+};
+// Raw device motion, for looking around.
+struct MouseMotion {
+    double dx = 0, dy = 0;
+};
+}  // namespace app_event
+
+using AppEvent = std::variant<app_event::Key, app_event::Text, app_event::Resized, app_event::CloseRequested,
+                              app_event::FocusGained, app_event::FocusLost, app_event::CursorMoved, app_event::Wheel,
+                              app_event::MouseButton, app_event::MouseMotion>;
+
+// Stores input and reacts to the window's life; runs on the main thread.
+void handle_app_event(App& app, const AppEvent& event);
+
+// The first resume once the window and the GPU exist: settings pushed, then the quick start of
+// "--solo" (which wins) or "--connect".
+void start_up(App& app, std::unique_ptr<GpuState> gpu);
+
+// The loop is ending: a solo game is left first, so its server saves.
+void loop_exiting(App& app);
+
+}  // namespace quervel

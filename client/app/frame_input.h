@@ -1,0 +1,31 @@
+// The input gathered between two frames: keys, typed text, mouse motion, wheel and clicks.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quervel {
+
+// Filled by the window event handler, read by one frame, then cleared (held state stays).
+struct FrameInput {
+    std::vector<uint8_t> keys_pressed;     // in order; repeats only for Backspace
+    std::string text_typed;                // UTF-8, repeats included
+    std::bitset<256> keys_held;            // indexed by key code
+    std::array<double, 2> mouse_motion{};  // raw device units, summed while grabbed
+    std::array<float, 2> mouse_position{};  // window pixels
+    float wheel = 0.0f;                     // lines; pixels count 1/30 of a line
+    bool left_held = false, right_held = false;
+    bool left_grab_clicked = false, right_grab_clicked = false;
+    bool left_clicked = false, right_clicked = false;
+};
+
+inline bool key_pressed(const FrameInput& input, uint8_t code) {
+    return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), code) != input.keys_pressed.end();
+}
+
+inline bool key_held(const FrameInput& input, uint8_t code) { return input.keys_held.test(code); }
+
+}  // namespace quervel

@@ -1,0 +1,156 @@
+// The real client in a window (under xvfb-run without a display): it shows the world, and SIGTERM
+// leaves cleanly, a solo server saving first.
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "client/tests/data_home.h"
+#include "server/tests/child_process.h"
+
+namespace quervel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<fs::path> find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path candidate = fs::path(dir) / name;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool have_display() {
+    const char* x = std::getenv("DISPLAY");
+    return x && *x;
+}
+
+// The client with its picture written after `after` seconds; under xvfb-run the shell in
+// between records the client's own pid, so the signal reaches the client itself.
+struct WindowedClient {
+    fs::path pid_file;
+    std::unique_ptr<testing::ChildProcess> process;
+
+    WindowedClient(const fs::path& folder, const fs::path& shot, std::vector<std::string> args) {
+        pid_file = folder / "client.pid";
+        const std::vector<std::string> env{"QUERVEL_WINDOW_SHOT=" + shot.string(), "QUERVEL_WINDOW_SHOT_AFTER=15"};
+        if (have_display()) {
+            process = std::make_unique<testing::ChildProcess>(QUERVEL_CLIENT_EXE, args, env, folder);
+            return;
+        }
+        std::vector<std::string> wrapped{"-a", "-s", "-screen 0 1600x1000x24", "/bin/sh", "-c",
+                                         "echo $$ > '" + pid_file.string() + "'; exec \"$0\" \"$@\"",
+                                         QUERVEL_CLIENT_EXE};
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        process = std::make_unique<testing::ChildProcess>(find_on_path("xvfb-run")->string(), wrapped, env, folder);
+    }
+
+    // Waits for the picture, reading the client's output meanwhile so that it never blocks.
+    bool wait_for(const fs::path& file, std::chrono::seconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (fs::exists(file)) return true;
+            process->wait_for_line("\x01", 200ms);
+        }
+        return false;
+    }
+
+    void terminate() {
+        if (!have_display()) {
+            std::ifstream in(pid_file);
+            pid_t pid = 0;
+            if (in >> pid && pid > 0) ::kill(pid, SIGTERM);
+            return;
+        }
+        process->signal(SIGTERM);
+    }
+};
+
+// Decoded RGBA pixels, empty when the file is no PNG.
+std::vector<uint8_t> read_png(const fs::path& file, uint32_t& width, uint32_t& height) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    spng_ctx* ctx = spng_ctx_new(0);
+    std::vector<uint8_t> pixels;
+    spng_ihdr ihdr{};
+    size_t size = 0;
+    if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
+        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+        pixels.resize(size);
+        if (spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, 0) != 0) pixels.clear();
+        width = ihdr.width;
+        height = ihdr.height;
+    }
+    spng_ctx_free(ctx);
+    return pixels;
+}
+
+void expect_a_real_picture(const fs::path& shot) {
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> pixels = read_png(shot, w, h);
+    ASSERT_EQ(pixels.size(), size_t{w} * h * 4);
+    EXPECT_EQ(w, 1280u);
+    EXPECT_EQ(h, 760u);
+    std::set<uint32_t> colours;
+    bool lit = false;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        colours.insert(uint32_t{pixels[i]} << 16 | uint32_t{pixels[i + 1]} << 8 | pixels[i + 2]);
+        lit = lit || pixels[i] > 16 || pixels[i + 1] > 16 || pixels[i + 2] > 16;
+    }
+    EXPECT_TRUE(lit) << "blank picture";
+    EXPECT_GT(colours.size(), 1u) << "a single colour";
+}
+
+class WindowedClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_display() && !find_on_path("xvfb-run")) GTEST_SKIP() << "ni écran ni xvfb-run";
+    }
+    testing::DataHome home;
+};
+
+TEST_F(WindowedClientTest, SoloShowsTheWorldAndSigtermSavesIt) {
+    const fs::path shot = home.home.path / "solo.png";
+    WindowedClient client(home.home.path, shot, {"--solo"});
+    ASSERT_TRUE(client.wait_for(shot, 150s)) << client.process->err();
+    expect_a_real_picture(shot);
+    client.terminate();
+    EXPECT_EQ(client.process->wait_exit(60s), 0) << client.process->err();
+    EXPECT_NE(client.process->out().find("[serveur] arrêt"), std::string::npos) << client.process->out();
+    const fs::path world = home.data() / "worlds" / "Mon-monde";
+    EXPECT_TRUE(fs::exists(world / "world.txt"));
+    EXPECT_TRUE(fs::exists(world / "time.txt"));
+}
+
+TEST_F(WindowedClientTest, ConnectShowsTheDedicatedServersWorld) {
+    testing::ChildProcess server(QUERVEL_SERVER_EXE,
+                                 {"--port", "0", "--world", (home.home.path / "monde").string(), "--view-distance", "6"},
+                                 {}, home.home.path);
+    const auto listening = server.wait_for_line("[serveur] Quervel", 20s);
+    ASSERT_TRUE(listening) << server.err();
+    const std::string port = listening->substr(listening->rfind(':') + 1);
+
+    const fs::path shot = home.home.path / "connect.png";
+    WindowedClient client(home.home.path, shot, {"--connect", "127.0.0.1:" + port, "--name", "Testeur"});
+    ASSERT_TRUE(client.wait_for(shot, 150s)) << client.process->err();
+    expect_a_real_picture(shot);
+    client.terminate();
+    EXPECT_EQ(client.process->wait_exit(60s), 0) << client.process->err();
+    EXPECT_TRUE(server.wait_for_line("[serveur] départ de Testeur", 20s)) << server.out();
+
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait_exit(30s), 0);
+}
+
+}  // namespace
+}  // namespace quervel

@@ -1,0 +1,366 @@
+// The real quervel-server, driven over its standard streams, signals and TCP.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "common/chunk.h"
+#include "common/container.h"
+#include "common/util/numeric.h"
+#include "common/version.h"
+#include "server/command_line.h"
+#include "server/config.h"
+#include "server/tests/child_process.h"
+#include "server/tests/net_client.h"
+#include "server/tests/temp_dir.h"
+
+namespace quervel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+const std::string kProgram = QUERVEL_SERVER_EXE;
+constexpr std::string_view kListening = "[serveur] Quervel 0.1.0 à l'écoute sur ";
+constexpr std::string_view kWorldLine = "[serveur] monde « ";
+
+uint16_t free_port() {
+    auto s = listen_tcp(ipv4_address(0, 0));
+    return s ? s->local_address()->port() : 0;
+}
+
+std::string text_of(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const std::filesystem::path& p, std::string_view text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(ServerProgram, OptionsThatEndTheProgram) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int code;
+        std::string out;
+        std::string err_start;
+    };
+    const std::string version = "quervel-server 0.1.0 (protocole 7)\n";
+    const std::string usage = std::string(kServerUsage) + "\n";
+    const Case cases[] = {
+        {{"--version"}, {}, 0, version, ""},
+        {{"-V"}, {}, 0, version, ""},
+        {{"--port", "25000", "-V"}, {}, 0, version, ""},
+        {{"-h"}, {}, 0, usage, ""},
+        {{"--help"}, {"QUERVEL_PORT=70000"}, 0, usage, ""},  // before any value is read
+        {{"--port", "70000"}, {}, 101, "", "port invalide"},
+        {{"--port", "-1"}, {}, 101, "", "port invalide"},
+        {{}, {"QUERVEL_PORT=abc"}, 101, "", "port invalide"},
+        {{"--view-distance", "8.5"}, {}, 101, "", "distance invalide"},
+        {{}, {"QUERVEL_MAX_PLAYERS=-1"}, 101, "", "nombre invalide"},
+        {{"--max-players", "beaucoup"}, {}, 101, "", "nombre invalide"},
+        {{"--verbose", "x", "--port", "x"}, {}, 101, "", "option inconnue : --verbose\nport invalide"},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + ::testing::PrintToString(c.env));
+        ChildProcess p(kProgram, c.args, c.env, dir.path);
+        EXPECT_EQ(p.wait_exit(), c.code);
+        EXPECT_EQ(p.out(), c.out);
+        EXPECT_TRUE(p.err().starts_with(c.err_start)) << p.err();
+        if (c.err_start.empty()) {
+            EXPECT_EQ(p.err(), "");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // none of them opened a world
+}
+
+TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string listening_on;  // empty: any port but 0
+        std::string world_line;    // the line once the folder text is taken off
+    };
+    const uint16_t p1 = free_port(), p2 = free_port(), p3 = free_port();
+    const std::string monde_seed = std::to_string(seed_from_text("monde"));
+    const Case cases[] = {
+        {{"--port", std::to_string(p2)}, {fmt::format("QUERVEL_PORT={}", p1)}, fmt::format("0.0.0.0:{}", p2),
+         "», graine 1, mode Survival, distance 8"},
+        {{"--port", fmt::format("+{}", p3)}, {}, fmt::format("0.0.0.0:{}", p3), "», graine 1, mode Survival, distance 8"},
+        {{"--view-distance", "1"}, {}, "", "», graine 1, mode Survival, distance 2"},
+        {{"--view-distance", "40"}, {}, "", "», graine 1, mode Survival, distance 32"},
+        {{}, {"QUERVEL_VIEW_DISTANCE=-5"}, "", "», graine 1, mode Survival, distance 2"},
+        {{"--mode", "creatif"}, {}, "", "», graine 1, mode Creative, distance 8"},
+        {{}, {"QUERVEL_MODE=c"}, "", "», graine 1, mode Creative, distance 8"},
+        {{"--mode", "survie"}, {"QUERVEL_MODE=creatif"}, "", "», graine 1, mode Survival, distance 8"},
+        {{"--mode", "Creatif"}, {}, "", "», graine 1, mode Survival, distance 8"},
+        {{"--mode", "x"}, {}, "", "», graine 1, mode Survival, distance 8"},
+        {{"--seed", "42"}, {}, "", "», graine 42, mode Survival, distance 8"},
+        {{}, {"QUERVEL_SEED=monde"}, "", fmt::format("», graine {}, mode Survival, distance 8", monde_seed)},
+        {{"--motd", "-V"}, {}, "", "», graine 1, mode Survival, distance 8"},
+        {{"--verbose", "--port", "25000"}, {}, "", "», graine 1, mode Survival, distance 8"},
+    };
+    testing::TempDir dir;
+    std::vector<std::unique_ptr<ChildProcess>> running;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        // Port, seed and folder come first: the pairs that follow are the case's own.
+        std::vector<std::string> args = {"--world", fmt::format("w{}", i)};
+        if (c.listening_on.empty()) args.insert(args.end(), {"--port", "0"});
+        const bool seeded = std::find(c.args.begin(), c.args.end(), "--seed") != c.args.end() ||
+                            std::any_of(c.env.begin(), c.env.end(), [](auto& e) { return e.starts_with("QUERVEL_SEED"); });
+        if (!seeded) args.insert(args.end(), {"--seed", "1"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::string>& env = c.env;
+        running.push_back(std::make_unique<ChildProcess>(kProgram, args, env, dir.path));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        auto& p = *running[i];
+        SCOPED_TRACE(::testing::PrintToString(c.args) + ::testing::PrintToString(c.env));
+        auto listening = p.wait_for_line(kListening, 10s);
+        ASSERT_TRUE(listening) << p.err();
+        const std::string addr = listening->substr(kListening.size());
+        if (c.listening_on.empty()) {
+            EXPECT_TRUE(addr.starts_with("0.0.0.0:")) << addr;
+            EXPECT_NE(addr, "0.0.0.0:0");
+            auto port = parse_number<uint16_t>(addr.substr(8));
+            ASSERT_TRUE(port);
+            EXPECT_TRUE(connect_tcp(testing::loopback(*port), 2s));
+        } else {
+            EXPECT_EQ(addr, c.listening_on);
+        }
+        auto world = p.wait_for_line(kWorldLine, 10s);
+        ASSERT_TRUE(world);
+        EXPECT_EQ(world->substr(kWorldLine.size()), fmt::format("w{} {}", i, c.world_line));
+        p.signal(SIGTERM);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(running[i]->wait_exit(), 0);
+        const bool unknown = !cases[i].args.empty() && cases[i].args.front() == "--verbose";
+        EXPECT_EQ(running[i]->err(), unknown ? "option inconnue : --verbose\n" : "");
+    }
+}
+
+// A server on a port of its own, for the options that show only to a joining player.
+struct RunningServer {
+    std::unique_ptr<ChildProcess> process;
+    uint16_t port = 0;
+
+    RunningServer(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& cwd) {
+        args.insert(args.begin(), {"--port", "0"});
+        process = std::make_unique<ChildProcess>(kProgram, args, env, cwd);
+        auto line = process->wait_for_line(kListening, 10s);
+        EXPECT_TRUE(line) << process->err();
+        if (line) port = parse_number<uint16_t>(line->substr(line->rfind(':') + 1)).value_or(0);
+    }
+    int stop() {
+        process->signal(SIGTERM);
+        return process->wait_exit();
+    }
+};
+
+TEST(ServerProgram, OptionsThatShowAtTheJoin) {
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string password;
+        std::string motd;     // of the welcome
+        std::string refusal;  // of the disconnect instead, when not empty
+    };
+    const Case cases[] = {
+        {{}, {}, "", "Bienvenue sur Quervel !", ""},
+        {{"--motd", "Salut à tous"}, {"QUERVEL_MOTD=ignoré"}, "", "Salut à tous", ""},
+        {{}, {"QUERVEL_MOTD="}, "", "Bienvenue sur Quervel !", ""},
+        {{"--motd", ""}, {}, "", "", ""},
+        {{"--max-players", "0"}, {}, "", "", "Serveur complet"},
+        {{}, {"QUERVEL_PASSWORD=sésame"}, "sésame", "Bienvenue sur Quervel !", ""},
+        {{"--password", "sésame"}, {}, "faux", "", "Mot de passe du serveur incorrect"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(::testing::PrintToString(c.args) + ::testing::PrintToString(c.env));
+        std::vector<std::string> args = {"--world", fmt::format("w{}", i), "--view-distance", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunningServer server(args, c.env, dir.path);
+        ASSERT_NE(server.port, 0);
+        auto client = testing::NetClient::to(server.port);
+        ASSERT_TRUE(client.hello("Ana", PROTOCOL_VERSION, c.password, "jeton"));
+        auto first = client.read();
+        ASSERT_TRUE(first);
+        if (c.refusal.empty()) {
+            auto* welcome = std::get_if<server_msg::Welcome>(&*first);
+            ASSERT_TRUE(welcome);
+            EXPECT_EQ(welcome->motd, c.motd);
+            EXPECT_EQ(welcome->view_distance, 2);
+        } else {
+            EXPECT_EQ(*first, ServerMessage(server_msg::Disconnect{c.refusal}));
+            EXPECT_TRUE(client.closed_within(2s));
+        }
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_EQ(server.process->out().find("sésame"), std::string::npos);  // never printed
+        EXPECT_EQ(server.process->err().find("sésame"), std::string::npos);
+    }
+}
+
+TEST(ServerProgram, DefaultsAndALoneTrailingOption) {
+    testing::TempDir dir;
+    ChildProcess p(kProgram, {"--world"}, {}, dir.path);
+    auto listening = p.wait_for_line(kListening, 10s);
+    if (!listening) {
+        ASSERT_EQ(p.wait_exit(), 101);
+        GTEST_SKIP() << "port 25770 is taken on this machine: " << p.err();
+    }
+    EXPECT_EQ(*listening, std::string(kListening) + "0.0.0.0:25770");
+    auto world = p.wait_for_line(kWorldLine, 10s);
+    ASSERT_TRUE(world);
+    EXPECT_TRUE(world->starts_with("[serveur] monde « world », graine ")) << *world;
+    EXPECT_TRUE(world->ends_with(", mode Survival, distance 8")) << *world;
+    p.signal(SIGINT);
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "world" / "level.txt"));
+}
+
+TEST(ServerProgram, APortInUseEndsWith101) {
+    testing::TempDir dir;
+    auto taken = listen_tcp(ipv4_address(0, 0));
+    ASSERT_TRUE(taken);
+    ChildProcess p(kProgram, {"--port", std::to_string(taken->local_address()->port())}, {}, dir.path);
+    EXPECT_EQ(p.wait_exit(), 101);
+    EXPECT_TRUE(p.err().starts_with("impossible d'ouvrir le port : ")) << p.err();
+    EXPECT_EQ(p.out(), "");
+}
+
+TEST(ServerProgram, SignalsSaveAndStop) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testing::TempDir dir;
+        ChildProcess p(kProgram, {"--port", "0", "--world", "neuf", "--seed", "7"}, {}, dir.path);
+        ASSERT_TRUE(p.wait_for_line(kListening, 10s)) << p.err();
+        ASSERT_TRUE(p.wait_for_line(kWorldLine, 10s));
+        p.signal(signal);
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_TRUE(p.out().ends_with("[serveur] arrêt\n")) << p.out();
+        EXPECT_EQ(p.err(), "");
+        const auto world = dir.path / "neuf";
+        for (const char* file : {"level.txt", "time.txt", "containers.txt", "crops.txt"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(world / file)) << file;
+        for (const char* folder : {"chunks", "players"})
+            EXPECT_TRUE(std::filesystem::is_directory(world / folder)) << folder;
+    }
+}
+
+TEST(ServerProgram, AGameLoopThatEndsByItselfEndsWith1) {
+    testing::TempDir dir;
+    // A world whose seed cannot be read is never opened: the server thread ends at once.
+    put(dir.path / "w" / "players" / "ana.txt", "0 64 0\n");
+    put(dir.path / "w" / "level.txt", "abîmé\n");
+    ChildProcess p(kProgram, {"--port", "0", "--world", "w"}, {}, dir.path);
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_TRUE(p.err().ends_with("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement\n")) << p.err();
+    EXPECT_EQ(p.out().find("[serveur] arrêt"), std::string::npos);
+    EXPECT_EQ(text_of(dir.path / "w" / "level.txt"), "abîmé\n");
+
+    // A stop asked for while the program waits, after the loop has died, is still a dead loop
+    // and not a clean stop (the pause puts the signal inside the program's first 200 ms wait).
+    ChildProcess q(kProgram, {"--port", "0", "--world", "w"}, {}, dir.path);
+    ASSERT_TRUE(q.wait_for_line(kListening, 10s)) << q.err();
+    std::this_thread::sleep_for(100ms);
+    q.signal(SIGTERM);
+    EXPECT_EQ(q.wait_exit(), 1);
+    EXPECT_TRUE(q.err().ends_with("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement\n")) << q.err();
+}
+
+// What a client sees of its join: the welcome and the inventory that follows it.
+struct JoinView {
+    server_msg::Welcome welcome;
+    server_msg::Inventory inventory;
+};
+
+std::optional<JoinView> join(uint16_t port, const std::string& name, const std::string& token) {
+    auto client = testing::NetClient::to(port);
+    if (!client.hello(name, PROTOCOL_VERSION, "", token)) return std::nullopt;
+    auto welcome = client.read_until<server_msg::Welcome>();
+    auto inventory = client.read_until<server_msg::Inventory>();
+    if (!welcome || !inventory) return std::nullopt;
+    return JoinView{*welcome, *inventory};
+}
+
+TEST(ServerProgram, ARestartKeepsTheWorld) {
+    testing::TempDir dir;
+    const auto world = dir.path / "w";
+    // Whatever seed is asked for, the world keeps the one of its first start.
+    auto start = [&](std::string seed) {
+        auto server = std::make_unique<RunningServer>(
+            std::vector<std::string>{"--world", "w", "--view-distance", "2", "--seed", seed}, std::vector<std::string>{},
+            dir.path);
+        EXPECT_EQ(server->process->wait_for_line(kWorldLine, 10s),
+                  "[serveur] monde « w », graine 4242, mode Survival, distance 2");
+        return server;
+    };
+
+    std::optional<JoinView> first;
+    {
+        auto started = start("4242");
+        RunningServer& server = *started;
+        ASSERT_NE(server.port, 0);
+        first = join(server.port, "Ana", "jeton-ana");
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(server.process->wait_for_line("[serveur] départ de Ana", 10s));
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const std::string level = text_of(world / "level.txt");
+    std::vector<std::pair<std::filesystem::path, std::string>> player_files;
+    for (const auto& entry : std::filesystem::directory_iterator(world / "players"))
+        player_files.emplace_back(entry.path(), text_of(entry.path()));
+    EXPECT_GE(player_files.size(), 3u);  // at least the key, the position and the inventory
+    const auto first_time = parse_number<float>(trim_ascii(text_of(world / "time.txt")));
+    ASSERT_TRUE(first_time);
+
+    // What a longer game would have left: a changed section, a chest and a crop.
+    Chunk section;
+    section.set(1, 2, 3, Block::Stone);
+    const auto blob = encode_chunk(section);
+    const std::string section_text(blob.begin(), blob.end());
+    put(world / "chunks" / "0_4_0.lz4", section_text);
+    Container chest = container_new(ContainerKind::Chest);
+    chest.slots[0] = ItemStack{Block::Dirt, 7, 0, 0};
+    const std::string containers = container_to_text(3, 70, -2, chest) + "\n";
+    put(world / "containers.txt", containers);
+    put(world / "crops.txt", "5 65 -9\n");
+
+    {
+        auto started = start("99");
+        RunningServer& server = *started;
+        ASSERT_NE(server.port, 0);
+        auto again = join(server.port, "ana", "jeton-ana");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->welcome.x, first->welcome.x);
+        EXPECT_EQ(again->welcome.y, first->welcome.y);
+        EXPECT_EQ(again->welcome.z, first->welcome.z);
+        EXPECT_GE(again->welcome.time_of_day, *first_time);
+        EXPECT_EQ(again->inventory, first->inventory);
+        EXPECT_FALSE(join(server.port, "Ana", "autre-jeton"));  // the key file holds the name
+        EXPECT_EQ(server.stop(), 0);
+    }
+    EXPECT_EQ(text_of(world / "level.txt"), level);
+    for (const auto& [path, text] : player_files) EXPECT_EQ(text_of(path), text) << path;
+    EXPECT_EQ(text_of(world / "chunks" / "0_4_0.lz4"), section_text);
+    EXPECT_EQ(text_of(world / "containers.txt"), containers);
+    EXPECT_EQ(text_of(world / "crops.txt"), "5 65 -9\n");
+    const auto time = parse_number<float>(trim_ascii(text_of(world / "time.txt")));
+    ASSERT_TRUE(time);
+    EXPECT_GT(*time, *first_time);
+}
+
+}  // namespace
+}  // namespace quervel
