@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "server/streaming.h"
+#include "server/world/streaming.h"
 #include "server/tests/temp_dir.h"
-#include "server/tick.h"
+#include "server/game/tick.h"
 
 namespace quervel {
 namespace {

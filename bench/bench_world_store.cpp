@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "server/block_changes.h"
-#include "server/world_folder.h"
+#include "server/world/block_changes.h"
+#include "server/world/world_folder.h"
 #include "server/tests/temp_dir.h"
-#include "server/world_store.h"
+#include "server/world/world_store.h"
 
 namespace quervel {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/version.h"
 #include "server/command_line.h"
-#include "server/console.h"
+#include "server/net/console.h"
 #include "server/server.h"
 #include "server/signals.h"
 

@@ -7,9 +7,9 @@
 #include <exception>
 #include <utility>
 
-#include "server/connection.h"
-#include "server/events.h"
-#include "server/world_folder.h"
+#include "server/net/connection.h"
+#include "server/net/events.h"
+#include "server/world/world_folder.h"
 
 namespace quervel {
 

@@ -14,7 +14,7 @@
 #include "client/platform/data_folder.h"
 #include "client/shell/key_value_file.h"
 #include "common/util/numeric.h"
-#include "server/file_io.h"
+#include "server/world/file_io.h"
 
 namespace quervel {
 

@@ -16,7 +16,7 @@
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
 #include "server/config.h"
-#include "server/file_io.h"
+#include "server/world/file_io.h"
 
 namespace quervel {
 

@@ -1,5 +1,5 @@
 // Joins and leaves: the four checks and their order, the key and kit files, the player files, the message order.
-#include "server/session.h"
+#include "server/game/session.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
-#include "server/file_io.h"
+#include "server/world/file_io.h"
 #include "server/server.h"
 #include "server/tests/net_client.h"
 #include "server/tests/state_fixture.h"

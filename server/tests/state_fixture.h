@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/state.h"
+#include "server/game/state.h"
 #include "server/tests/temp_dir.h"
 
 namespace quervel::testing {

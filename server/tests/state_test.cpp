@@ -1,5 +1,5 @@
 // The server state's initial values, its random sequence and its id counters.
-#include "server/state.h"
+#include "server/game/state.h"
 
 #include <gtest/gtest.h>
 

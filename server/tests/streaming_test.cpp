@@ -1,5 +1,5 @@
 // Section streaming: the wanted list and its order, 40 a tick, forgetting, one load and one encoding per section.
-#include "server/streaming.h"
+#include "server/world/streaming.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <set>
 
-#include "server/block_changes.h"
+#include "server/world/block_changes.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {

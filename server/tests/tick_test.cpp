@@ -1,14 +1,14 @@
 // The tick loop: pacing without catch-up, the day, regeneration, the time broadcast, the autosave and the stop.
-#include "server/tick.h"
+#include "server/game/tick.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "server/file_io.h"
-#include "server/streaming.h"
+#include "server/world/file_io.h"
+#include "server/world/streaming.h"
 #include "server/tests/state_fixture.h"
-#include "server/world_folder.h"
+#include "server/world/world_folder.h"
 
 namespace quervel {
 namespace {

@@ -1,12 +1,12 @@
 // Reading blocks, loading sections from files or the generator, the blob cache and unloading.
-#include "server/world_store.h"
+#include "server/world/world_store.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "common/worldgen/generate.h"
-#include "server/file_io.h"
+#include "server/world/file_io.h"
 #include "server/tests/temp_dir.h"
 
 namespace quervel {

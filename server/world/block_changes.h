@@ -2,7 +2,7 @@
 #pragma once
 #include "common/block.h"
 #include "common/chunk.h"
-#include "server/state.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

@@ -9,8 +9,8 @@
 
 #include "common/protocol/server_message.h"
 #include "common/util/channel.h"
-#include "server/events.h"
-#include "server/state.h"
+#include "server/net/events.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

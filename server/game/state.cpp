@@ -1,5 +1,5 @@
 // The server state's construction, its run-time random numbers and its id counters.
-#include "server/state.h"
+#include "server/game/state.h"
 
 #include "common/util/numeric.h"
 

@@ -1,5 +1,5 @@
 // Console lines: one write per line, then a flush.
-#include "server/console.h"
+#include "server/net/console.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
 // Block changes through the world store, crop growth and the weather spells.
-#include "server/block_changes.h"
+#include "server/world/block_changes.h"
 
 #include <vector>
 
-#include "server/tick.h"
+#include "server/game/tick.h"
 
 namespace quervel {
 

@@ -1,5 +1,5 @@
 // Accepting clients, the hello, and the per-client reader and writer threads.
-#include "server/connection.h"
+#include "server/net/connection.h"
 
 #include <fmt/format.h>
 #include <sys/socket.h>
@@ -14,7 +14,7 @@
 
 #include "common/protocol/client_message.h"
 #include "common/protocol/frame.h"
-#include "server/console.h"
+#include "server/net/console.h"
 
 namespace quervel {
 

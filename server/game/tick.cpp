@@ -1,17 +1,17 @@
 // The tick loop: the order of one tick's steps, the day, regeneration, furnaces, the periodic
 // broadcast and autosave, and the pacing that never makes up a late tick.
-#include "server/tick.h"
+#include "server/game/tick.h"
 
 #include <cmath>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "server/console.h"
-#include "server/session.h"
-#include "server/streaming.h"
-#include "server/tick_seams.h"
-#include "server/world_folder.h"
+#include "server/net/console.h"
+#include "server/game/session.h"
+#include "server/world/streaming.h"
+#include "server/game/tick_seams.h"
+#include "server/world/world_folder.h"
 
 namespace quervel {
 

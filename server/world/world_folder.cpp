@@ -1,5 +1,5 @@
 // The world folder: opening it and building the state, saving it, and the player files.
-#include "server/world_folder.h"
+#include "server/world/world_folder.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -15,8 +15,8 @@
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "common/util/words.h"
-#include "server/console.h"
-#include "server/tick.h"
+#include "server/net/console.h"
+#include "server/game/tick.h"
 
 
 namespace quervel {

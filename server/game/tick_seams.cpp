@@ -1,5 +1,5 @@
 // Empty tick steps, kept apart so that each module's author deletes its own line here.
-#include "server/tick_seams.h"
+#include "server/game/tick_seams.h"
 
 namespace quervel {
 

@@ -1,5 +1,5 @@
 // Joins and leaves: the four admission checks in their order, the player's files, the announcements.
-#include "server/session.h"
+#include "server/game/session.h"
 
 #include <fmt/format.h>
 
@@ -14,11 +14,11 @@
 #include "common/util/words.h"
 #include "common/worldgen/generate.h"
 #include "server/config.h"
-#include "server/console.h"
-#include "server/file_io.h"
-#include "server/tick.h"
-#include "server/tick_seams.h"
-#include "server/world_folder.h"
+#include "server/net/console.h"
+#include "server/world/file_io.h"
+#include "server/game/tick.h"
+#include "server/game/tick_seams.h"
+#include "server/world/world_folder.h"
 
 namespace quervel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/events.h"
-#include "server/state.h"
+#include "server/net/events.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

@@ -1,5 +1,5 @@
 // Sections in memory: reading blocks, loading or generating on the worker pool, the blob cache, unloading.
-#include "server/world_store.h"
+#include "server/world/world_store.h"
 
 #include <fmt/format.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "common/worldgen/generate.h"
-#include "server/file_io.h"
+#include "server/world/file_io.h"
 
 namespace quervel {
 

@@ -14,7 +14,7 @@
 #include "common/net/socket.h"
 #include "common/protocol/server_message.h"
 #include "common/util/channel.h"
-#include "server/events.h"
+#include "server/net/events.h"
 
 namespace quervel {
 

@@ -15,9 +15,9 @@
 #include "common/item_stack.h"
 #include "common/util/channel.h"
 #include "server/config.h"
-#include "server/file_io.h"
-#include "server/events.h"
-#include "server/state.h"
+#include "server/world/file_io.h"
+#include "server/net/events.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

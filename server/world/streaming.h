@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/chunk.h"
-#include "server/state.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

@@ -4,7 +4,7 @@
 
 #include "common/chunk.h"
 #include "common/protocol/client_message.h"
-#include "server/state.h"
+#include "server/game/state.h"
 
 namespace quervel {
 

@@ -15,7 +15,7 @@
 #include "server/config.h"
 #include "common/container.h"
 #include "common/protocol/server_message.h"
-#include "server/world_store.h"
+#include "server/world/world_store.h"
 
 namespace quervel {
 
