@@ -6,7 +6,7 @@ packages=(
   libfmt-dev liblz4-dev libtbb-dev libicu-dev libspng-dev
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth clang clang-19 libclang-rt-19-dev
+  xvfb xauth xdotool clang clang-19 libclang-rt-19-dev
 )
 missing=()
 for p in "${packages[@]}"; do
