@@ -10,6 +10,7 @@
 #include "server/net/console.h"
 #include "server/game/session.h"
 #include "server/world/streaming.h"
+#include "server/game/block_use.h"
 #include "server/game/tick_seams.h"
 #include "server/world/world_folder.h"
 
