@@ -7,9 +7,4 @@ namespace quervel {
 
 void draw_hud(GameSession&, UiBatch&, float, float, float) {}
 
-std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession&) { return std::nullopt; }
-std::vector<ColorVertex> build_entity_geometry(const GameSession&) { return {}; }
-std::vector<TerrainVertex> build_item_drops(const GameSession&) { return {}; }
-std::vector<ColorVertex> build_weather_streaks(const GameSession&) { return {}; }
-
 }  // namespace quervel

@@ -7,6 +7,7 @@
 #include "client/game/meshing.h"
 #include "client/game/seams.h"
 #include "client/game/server_messages.h"
+#include "client/world_view/world_animation.h"
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 

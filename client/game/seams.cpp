@@ -21,18 +21,6 @@ bool move_player(GameSession& session, const FrameInput&, bool, float) { return 
 
 void pick_and_act(GameSession&, const FrameInput&, bool, float) {}
 
-void animate_world(GameSession& session, float) {
-    using namespace std::chrono_literals;
-    const Instant now = Clock::now();
-    std::erase_if(session.effects, [&](const Effect& e) { return now - e.arrived >= 700ms; });
-    std::erase_if(session.mobs, [&](const auto& entry) {
-        return entry.second.died_at && now - *entry.second.died_at >= 600ms;
-    });
-    std::erase_if(session.items, [&](const auto& entry) {
-        return entry.second.state != 2 && now - entry.second.collected_at >= 180ms;
-    });
-}
-
 uint8_t block_material(Block) { return 3; }
 
 }  // namespace quervel

@@ -18,8 +18,6 @@ bool open_movement_gate(GameSession& session);
 bool move_player(GameSession& session, const FrameInput& input, bool input_active, float dt);
 // Picking, hover hint and the player's actions: nothing yet.
 void pick_and_act(GameSession& session, const FrameInput& input, bool input_active, float dt);
-// Only the expiry of effects, dying creatures and collected items, so those lists stay bounded.
-void animate_world(GameSession& session, float dt);
 // The sound material of a block; every block sounds as stone for now.
 uint8_t block_material(Block block);
 
