@@ -1,5 +1,5 @@
-// Stand-ins for what the frame calls but is not written yet: audio, the heads-up display and
-// the world's extra geometry. Each does the least that keeps a frame running.
+// Stand-ins for what the frame calls but is not written yet: audio and the world's extra geometry.
+// Each does the least that keeps a frame running.
 #pragma once
 #include <optional>
 #include <utility>
@@ -7,7 +7,6 @@
 
 #include "client/render/math.h"
 #include "client/render/vertex.h"
-#include "client/ui/ui_batch.h"
 
 namespace quervel {
 
@@ -23,9 +22,6 @@ void update_ambience(Audio& audio, const GameSession& session, bool paused);
 void set_wind_gain(Audio& audio, float level);
 void select_music(Audio& audio, int piece);
 void set_mixer_volumes(Audio& audio, float master, float music);
-
-// Nothing is drawn over the world yet.
-void draw_hud(GameSession& session, UiBatch& batch, float width, float height, float scale);
 
 // No aimed block, creatures, dropped items or weather yet.
 std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession& session);
