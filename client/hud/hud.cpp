@@ -14,6 +14,7 @@
 #include "client/ui/font.h"
 #include "client/ui/icons.h"
 #include "common/mob_kind.h"
+#include "common/quest.h"
 #include "common/util/numeric.h"
 #include "common/version.h"
 
@@ -154,7 +155,22 @@ void hover_hint(Hud& h) {
     draw_text_centered(h.b, h.W / 2, top + 7 * u, 2 * u, *h.s.hover_text, kWhite);
 }
 
-void quest_line(Hud& h);  // needs the quest table
+void quest_line(Hud& h) {
+    if (h.s.panel_open) return;
+    const float u = h.u, y = h.quest_top;
+    const Rgba title_colour{1, 0.88f, 0.6f, 1};
+    if (h.s.quest >= kQuestCount) {
+        shadowed_text(h.b, h.W - 14 * u - text_width(kAllQuestsDone, 2 * u), y + 6 * u, 2 * u, kAllQuestsDone,
+                      title_colour);
+        return;
+    }
+    const Quest& q = QUESTS[h.s.quest];
+    const float b = std::max(text_width(q.title, 2 * u), text_width(q.instruction, 1.5f * u));
+    const float t = h.W - b - 22 * u;
+    h.rect(t - 8 * u, y, h.W - 8 * u, y + 40 * u, {0, 0, 0, 0.42f});
+    shadowed_text(h.b, t, y + 6 * u, 2 * u, q.title, title_colour);
+    shadowed_text(h.b, t, y + 24 * u, 1.5f * u, q.instruction, {1, 1, 1, 0.8f});
+}
 
 void bow_charge(Hud& h) {
     const float b = h.s.bow_charge, u = h.u, cx = h.W / 2, cy = h.H / 2;

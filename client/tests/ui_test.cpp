@@ -207,19 +207,23 @@ TEST(Font, GlyphsPastTheEdgesAreNotEmitted) {
     }
 
     // A megabyte of text, plain or centred far off to the left, costs only what the window shows.
+    auto window = [] {
+        UiBatch b;
+        b.text_left = 0;
+        b.text_right = 1280;
+        return b;
+    };
     const std::string huge(1 << 20, 'E');
-    UiBatch window;
-    window.text_left = 0;
-    window.text_right = 1280;
-    draw_text(window, 14, 100, 2, huge, kWhite);
-    EXPECT_EQ(quad_count(window), 7u * 106);
-    window = UiBatch{.text_left = 0, .text_right = 1280};
-    draw_text_centered(window, 640, 100, 2, huge, kWhite);
-    EXPECT_LE(quad_count(window), 2 * 7u * 108);
-    EXPECT_GT(quad_count(window), 0u);
+    UiBatch plain = window();
+    draw_text(plain, 14, 100, 2, huge, kWhite);
+    EXPECT_EQ(quad_count(plain), 7u * 106);
+    UiBatch centred = window();
+    draw_text_centered(centred, 640, 100, 2, huge, kWhite);
+    EXPECT_LE(quad_count(centred), 2 * 7u * 108);
+    EXPECT_GT(quad_count(centred), 0u);
 
     // A box's edge holds while its clip lives, then the window's again.
-    UiBatch boxed{.text_left = 0, .text_right = 1280};
+    UiBatch boxed = window();
     {
         TextClip clip(boxed, 30);
         EXPECT_EQ(boxed.text_right, 30.0f);
