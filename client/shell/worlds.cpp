@@ -36,17 +36,7 @@ bool keeps_in_folder_name(UChar32 c) {
 }
 
 std::string folder_stem(std::string_view name) {
-    // Characters as (byte offset, length, kept); undecodable bytes count as one "-".
-    std::string replaced;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && keeps_in_folder_name(c)) replaced.append(name.data() + start, static_cast<size_t>(i - start));
-        else replaced += '-';
-    }
+    const std::string replaced = folder_name_characters(name);
     const size_t first = replaced.find_first_not_of('-');
     if (first == std::string::npos) return "monde";
     const size_t last = replaced.find_last_not_of('-');
@@ -87,6 +77,21 @@ uint64_t seconds_since_epoch(Clock::time_point t) {
 std::string error_text(std::error_code ec) { return ec.message(); }
 
 }  // namespace
+
+std::string folder_name_characters(std::string_view name) {
+    // Undecodable bytes count as one "-".
+    std::string replaced;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && keeps_in_folder_name(c)) replaced.append(name.data() + start, static_cast<size_t>(i - start));
+        else replaced += '-';
+    }
+    return replaced;
+}
 
 std::filesystem::path world_folder_for(std::string_view name) {
     const std::string stem = folder_stem(name);

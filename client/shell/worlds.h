@@ -23,6 +23,10 @@ struct WorldEntry {
 // name (letters, digits and "_" kept, the rest "-"), "-2", "-3", ... added when taken.
 std::filesystem::path world_folder_for(std::string_view name);
 
+// The character rule of world folder names: letters, digits and "_" kept, every other
+// character (and every undecodable byte) "-".
+std::string folder_name_characters(std::string_view name);
+
 // Replaces the entry's "world.txt"; the folder must exist.
 std::expected<void, std::string> write_world_txt(const WorldEntry& entry);
 

@@ -195,9 +195,11 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
     p.admin = config.all_admin || (!join.token.empty() && is_admin_name(config.admins, p.name));
 
     for (const auto& [id, item] : state.items)
-        send(join.reply, server_msg::ItemSpawned{item.id, item.item, item.count, item.pos.x, item.pos.y, item.pos.z});
+        send(join.reply, server_msg::ItemSpawned{item.id, item.stack.item, item.stack.count, item.pos[0], item.pos[1],
+                                                 item.pos[2]});
     for (const auto& [id, mob] : state.mobs)
-        send(join.reply, server_msg::MobSpawned{mob.id, mob.kind, mob.pos.x, mob.pos.y, mob.pos.z, mob.yaw});
+        send(join.reply, server_msg::MobSpawned{mob.id, mob.kind, mob.body.pos[0], mob.body.pos[1], mob.body.pos[2],
+                                                mob.yaw});
     for (const auto& [id, other] : state.players) {
         send(join.reply, server_msg::PlayerJoined{other.id, other.name, other.pos.x, other.pos.y, other.pos.z});
         send(join.reply,

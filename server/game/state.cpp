@@ -12,9 +12,11 @@ ServerState server_state_new(ServerConfig config, WorldStore world) {
     return state;
 }
 
-float next_random(ServerState& state) {
-    state.rng = xorshift64(state.rng);
-    return static_cast<float>(state.rng >> 40) * 0x1.0p-24f;
+float next_random(ServerState& state) { return next_random(state.rng); }
+
+float next_random(uint64_t& rng) {
+    rng = xorshift64(rng);
+    return static_cast<float>(rng >> 40) * 0x1.0p-24f;
 }
 
 uint32_t take_id(uint32_t& counter) {

@@ -11,6 +11,7 @@
 #include "common/chunk.h"
 #include "common/item_stack.h"
 #include "common/mob_kind.h"
+#include "common/physics.h"
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "common/container.h"
@@ -65,27 +66,57 @@ struct Player {
     std::optional<Instant> bed_time;
 };
 
-// Minimal entity records: only what the world state, joins and saving read so far;
-// the creature, item and projectile modules extend them.
+// A creature; the value of `ServerState::mobs`, keyed by its id.
 struct Mob {
     uint32_t id = 0;
+    std::optional<Vec3f> home;               // a villager's village; it walks back from afar
+    std::optional<uint32_t> last_attacker;   // credited with the kill
+    std::optional<Instant> fed_at;
+    std::optional<Instant> bred_at;
+    Body body;
+    Vec3f sent_pos{};  // as last sent in MobMoved
+    float sent_yaw = 0;
+    float yaw = 0;  // forward is (-sin yaw, -cos yaw)
+    float wander_timer = 0;
+    float wander_yaw = 0;
+    float flee_timer = 0;
+    float flee_from_x = 0, flee_from_z = 0;
+    float attack_cooldown = 0;
+    float anger_timer = 0;
+    float boss_blast_timer = 6.0f;
+    float boss_summon_timer = 12.0f;
+    float ranged_timer = 2.0f;
+    bool wander_moving = false;
     MobKind kind = MobKind::Pig;
-    EntityPos pos;
-    float yaw = 0;
+    uint8_t health = 0;
 };
 
+// A dropped item; the value of `ServerState::items`, keyed by its id.
 struct ItemEntity {
     uint32_t id = 0;
-    Block item = Block::Air;
-    uint8_t count = 0;
-    EntityPos pos;
+    Instant spawn_time{};
+    Instant pickup_time{};  // nobody picks it up before
+    Vec3f pos{};            // bottom centre of its box
+    Vec3f vel{};
+    Vec3f sent_pos{};  // as last sent to clients
+    ItemStack stack;
 };
 
+inline constexpr uint8_t kPlayerShooterKind = 255;
+
+// An arrow or a creature's shot; the value of `ServerState::projectiles`, keyed by its id.
 struct ProjectileEntity {
     uint32_t id = 0;
-    EntityPos pos;
+    std::optional<uint32_t> shooter_player;  // none: a creature shot it
+    Instant spawn_time{};
+    Vec3f pos{};
+    Vec3f vel{};
+    uint8_t arrow = 0;                             // 1: a player's arrow, which falls
+    uint8_t shooter_kind = kPlayerShooterKind;     // the shooting creature's MobKind
+    uint8_t damage = 0;
 };
 
+// Villagers spawned for one village the last time, and when.
 struct VillageRecord {
     std::vector<uint32_t> villagers;
     Instant spawned_at{};
@@ -118,6 +149,8 @@ ServerState server_state_new(ServerConfig config, WorldStore world);
 
 // One xorshift64 step of `state.rng`; (x >> 40) * 2^-24, in [0, 1).
 float next_random(ServerState& state);
+// The same step on a generator of the caller's, such as the creature loop's copy.
+float next_random(uint64_t& rng);
 
 // Hands out the counter's value and advances it; 0 is never given, even after a wrap.
 uint32_t take_id(uint32_t& counter);

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "server/net/console.h"
+#include "server/game/dropped_items.h"
+#include "server/game/projectiles.h"
 #include "server/game/session.h"
 #include "server/world/streaming.h"
 #include "server/game/tick_seams.h"
+#include "server/game/world_tick.h"
 #include "server/world/world_folder.h"
 
 namespace quervel {

@@ -4,9 +4,7 @@
 namespace quervel {
 
 void handle_player_action(ServerState&, uint32_t, ClientMessage, Instant) {}
-void step_dropped_items(ServerState&, Instant) {}
-void tick_world(ServerState&, Instant) {}
-void step_projectiles(ServerState&, Instant) {}
 void send_container_contents(ServerState&, BlockPos) {}
+void advance_quests(ServerState&, uint32_t) {}
 
 }  // namespace quervel

@@ -11,17 +11,10 @@ namespace quervel {
 // One message of a joined player (or of a client id with no player, which is dropped).
 void handle_player_action(ServerState& state, uint32_t client_id, ClientMessage message, Instant now);
 
-// Dropped items: ageing, pick-up, falling; called only when there is at least one.
-void step_dropped_items(ServerState& state, Instant now);
-
-// Players, creatures, crops, villages, quests and weather.
-void tick_world(ServerState& state, Instant now);
-
-// Arrows and creature shots; called only when there is at least one.
-void step_projectiles(ServerState& state, Instant now);
-
 // The container's contents to every player who has it open.
 void send_container_contents(ServerState& state, BlockPos pos);
 
+// Once a second for every online player: quests whose condition now holds are completed.
+void advance_quests(ServerState& state, uint32_t client_id);
 
 }  // namespace quervel

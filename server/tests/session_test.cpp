@@ -177,8 +177,17 @@ TEST_F(Sessions, FirstVisitGetsTheKitOnceAndTheFilesComeBack) {
 }
 
 TEST_F(Sessions, NewcomerAndOthersGetTheirMessagesInOrder) {
-    state.items.emplace(5, ItemEntity{5, Block::Apple, 2, {1, 2, 3}});
-    state.mobs.emplace(9, Mob{9, MobKind::Cow, {4, 5, 6}, 0.5f});
+    ItemEntity item;
+    item.id = 5;
+    item.stack = ItemStack{Block::Apple, 2, 0, 0};
+    item.pos = {1, 2, 3};
+    state.items.emplace(5, item);
+    Mob mob;
+    mob.id = 9;
+    mob.kind = MobKind::Cow;
+    mob.body.pos = {4, 5, 6};
+    mob.yaw = 0.5f;
+    state.mobs.emplace(9, mob);
     state.weather = 2;
     state.time_of_day = 0.75f;
     state.config.motd = "Salut";
