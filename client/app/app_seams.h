@@ -1,12 +1,7 @@
-// Stand-ins for what the frame calls but is not written yet: audio and the world's extra geometry.
+// Stand-ins for what the frame calls but is not written yet: audio.
 // Each does the least that keeps a frame running.
 #pragma once
 #include <optional>
-#include <utility>
-#include <vector>
-
-#include "client/render/math.h"
-#include "client/render/vertex.h"
 
 namespace quervel {
 
@@ -22,11 +17,5 @@ void update_ambience(Audio& audio, const GameSession& session, bool paused);
 void set_wind_gain(Audio& audio, float level);
 void select_music(Audio& audio, int piece);
 void set_mixer_volumes(Audio& audio, float master, float music);
-
-// No aimed block, creatures, dropped items or weather yet.
-std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession& session);
-std::vector<ColorVertex> build_entity_geometry(const GameSession& session);
-std::vector<TerrainVertex> build_item_drops(const GameSession& session);
-std::vector<ColorVertex> build_weather_streaks(const GameSession& session);
 
 }  // namespace quervel

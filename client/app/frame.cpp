@@ -8,6 +8,9 @@
 #include "client/hud/hud.h"
 #include "client/platform/keys.h"
 #include "client/shell/settings_panel.h"
+#include "client/world_view/entity_geometry.h"
+#include "client/world_view/item_drops.h"
+#include "client/world_view/weather_streaks.h"
 
 namespace quervel {
 

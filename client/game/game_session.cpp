@@ -3,9 +3,11 @@
 
 #include <random>
 
+#include "client/game/input/input_phase.h"
 #include "client/game/meshing.h"
 #include "client/game/seams.h"
 #include "client/game/server_messages.h"
+#include "client/world_view/world_animation.h"
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 
@@ -49,9 +51,7 @@ float next_random(GameSession& session) {
 void update_game_session(GameSession& session, float dt, const FrameInput& input, bool input_active,
                          std::vector<MeshUpdate>& mesh_updates) {
     apply_server_messages(session);
-    advance_clocks(session, input, dt);
-    input_phase(session, input, input_active);
-    play_keys(session, input, input_active);
+    input_phase(session, input, dt, input_active);
     if (move_player(session, input, input_active, dt)) pick_and_act(session, input, input_active, dt);
     animate_world(session, dt);
     update_meshing(session, mesh_updates);

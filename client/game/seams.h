@@ -11,14 +11,6 @@ namespace quervel {
 struct GameSession;
 struct FrameInput;
 
-// The chat history: appends the line and keeps the newest 50.
-void push_chat_line(GameSession& session, std::string text);
-// Day clock, pointer position and frame counter.
-void advance_clocks(GameSession& session, const FrameInput& input, float dt);
-// Chat line, death screen, panel keys and inventory clicks: nothing yet.
-void input_phase(GameSession& session, const FrameInput& input, bool input_active);
-// Mouse look, hotbar and toggles: nothing yet.
-void play_keys(GameSession& session, const FrameInput& input, bool input_active);
 // Movement starts once the player is welcomed and the sections around it have arrived, and then
 // stays on. Returns whether it is on.
 bool open_movement_gate(GameSession& session);
@@ -26,8 +18,6 @@ bool open_movement_gate(GameSession& session);
 bool move_player(GameSession& session, const FrameInput& input, bool input_active, float dt);
 // Picking, hover hint and the player's actions: nothing yet.
 void pick_and_act(GameSession& session, const FrameInput& input, bool input_active, float dt);
-// Only the expiry of effects, dying creatures and collected items, so those lists stay bounded.
-void animate_world(GameSession& session, float dt);
 // The sound material of a block; every block sounds as stone for now.
 uint8_t block_material(Block block);
 

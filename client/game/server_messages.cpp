@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "client/game/game_session.h"
+#include "client/game/input/chat_line.h"
+#include "client/game/input/panel_keys.h"
 #include "client/game/seams.h"
 #include "client/net/connection.h"
 #include "common/util/numeric.h"
@@ -51,13 +53,6 @@ void revalidate_carry(GameSession& session) {
         return;
     }
     from->count = std::min(from->count, (*slot)->count);
-}
-
-void close_panel(GameSession& session) {
-    session.panel_open = false;
-    session.carry = carry::None{};
-    session.panel = 0;
-    session.container_slots.reset();
 }
 
 void insert_section(GameSession& session, server_msg::ChunkData& m) {

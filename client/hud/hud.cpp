@@ -12,6 +12,7 @@
 #include "client/hud/hud_draw.h"
 #include "client/hud/markers.h"
 #include "client/ui/font.h"
+#include "client/world_view/entity_geometry.h"
 #include "client/ui/icons.h"
 #include "common/mob_kind.h"
 #include "common/quest.h"
@@ -359,11 +360,6 @@ void debug_lines(Hud& h) {
 }
 
 }  // namespace
-
-float seconds_since(Instant from, Instant to) {
-    if (to <= from) return 0.0f;
-    return std::chrono::duration<float>(to - from).count();
-}
 
 void draw_hud(GameSession& session, UiBatch& batch, float width, float height, float scale) {
     draw_hud_at(session, batch, width, height, scale, Clock::now());

@@ -12,7 +12,4 @@ void draw_hud(GameSession& session, UiBatch& batch, float width, float height, f
 // The same at a given instant, which the small animations and the chat's fade are timed against.
 void draw_hud_at(GameSession& session, UiBatch& batch, float width, float height, float scale, Instant now);
 
-// Seconds from `from` to `to`, 0 when `to` comes first.
-float seconds_since(Instant from, Instant to);
-
 }  // namespace quervel

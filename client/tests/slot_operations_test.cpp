@@ -4,18 +4,13 @@
 
 #include "client/game/game_session.h"
 #include "client/game/inventory/inventory_layout.h"
-#include "client/tests/game_fixtures.h"
+#include "client/tests/play_fixtures.h"
 
 namespace quervel {
 namespace {
 
 using testing::LinkedSession;
-
-std::vector<ClientMessage> drain(LinkedSession& link) {
-    std::vector<ClientMessage> out;
-    while (auto m = link.sent->try_receive()) out.push_back(std::move(*m));
-    return out;
-}
+using testing::sent_messages;
 
 TEST(SlotOperations, FurnaceSlotsTakeOnlyWhatTheyUse) {
     struct Case {
@@ -80,7 +75,7 @@ TEST(SlotOperations, MovesPredictThenSend) {
     click_slot(s, 0);
     EXPECT_FALSE(s.inventory[0]);
     EXPECT_EQ(s.inventory[12]->count, 10);
-    EXPECT_EQ(drain(link), (std::vector<ClientMessage>{client_msg::MoveSlot{0, 12, 4}, client_msg::MoveSlot{7, 8, 1},
+    EXPECT_EQ(sent_messages(link), (std::vector<ClientMessage>{client_msg::MoveSlot{0, 12, 4}, client_msg::MoveSlot{7, 8, 1},
                                                        client_msg::QuickMove{0}}));
 
     s.container_slots.emplace(3);
@@ -92,14 +87,14 @@ TEST(SlotOperations, MovesPredictThenSend) {
     EXPECT_EQ((*s.container_slots)[1], (Slot{ItemStack{Block::Coal, 2}}));
     click_slot(s, 37);
     EXPECT_EQ(s.inventory[1]->count, 3);
-    EXPECT_EQ(drain(link), (std::vector<ClientMessage>{client_msg::ContainerMoveSlot{1, 36, 3},
+    EXPECT_EQ(sent_messages(link), (std::vector<ClientMessage>{client_msg::ContainerMoveSlot{1, 36, 3},
                                                        client_msg::ContainerMoveSlot{1, 37, 2},
                                                        client_msg::ContainerQuickMove{37}}));
 
     set_catalogue_slot(s, 35, ItemStack{Block::Glass, 64});
     set_catalogue_slot(s, 35, std::nullopt);
     EXPECT_FALSE(s.inventory[35]);
-    EXPECT_EQ(drain(link), (std::vector<ClientMessage>{client_msg::SetSlot{35, ItemStack{Block::Glass, 64}},
+    EXPECT_EQ(sent_messages(link), (std::vector<ClientMessage>{client_msg::SetSlot{35, ItemStack{Block::Glass, 64}},
                                                        client_msg::SetSlot{35, std::nullopt}}));
 }
 

@@ -1,0 +1,71 @@
+// Look, hotbar, toggles, Q and the flying toggle.
+#include "client/game/input/play_keys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "client/app/frame_input.h"
+#include "client/game/game_session.h"
+#include "client/game/input/inventory_clicks.h"
+#include "client/platform/keys.h"
+#include "common/util/numeric.h"
+
+namespace quervel {
+
+namespace {
+
+constexpr uint8_t kStackThrow = 64;
+
+void look(GameSession& s, const FrameInput& input) {
+    const float dx = static_cast<float>(input.mouse_motion[0]), dy = static_cast<float>(input.mouse_motion[1]);
+    const float yaw = s.yaw - dx * s.mouse_sensitivity;
+    if (std::isfinite(yaw)) s.yaw = yaw;
+    s.pitch = clamp_pitch(s.pitch - dy * s.mouse_sensitivity, s.pitch);
+}
+
+void choose_hotbar_slot(GameSession& s, const FrameInput& input) {
+    int digit = 0;
+    for (uint8_t code : input.keys_pressed)
+        if (auto d = hotbar_digit(code)) digit = std::max(digit, *d);
+    if (digit > 0) s.hotbar_slot = static_cast<uint8_t>(digit - 1);
+    if (input.wheel != 0.0f) {
+        // A wheel turned up goes left; a true modulo, so 0 wraps to 8.
+        const int32_t step = input.wheel > 0.0f ? 1 : -1;
+        s.hotbar_slot = static_cast<uint8_t>(floor_mod(int32_t{s.hotbar_slot} - step, kHotbarSlots));
+    }
+}
+
+void toggle_flying_on_double_space(GameSession& s) {
+    const Instant now = Clock::now();
+    const auto window = std::chrono::duration<float>(kDoubleTapSeconds);
+    if (s.last_space_press && now - *s.last_space_press < window) {
+        s.flying = !s.flying;
+        s.last_space_press.reset();
+    } else {
+        s.last_space_press = now;
+    }
+}
+
+}  // namespace
+
+float clamp_pitch(float pitch, float previous) {
+    if (std::isnan(pitch)) return previous;
+    return std::clamp(pitch, -kPitchLimit, kPitchLimit);
+}
+
+void play_keys(GameSession& session, const FrameInput& input, bool input_active) {
+    if (session.chat_line || !input_active || session.panel_open) return;
+    look(session, input);
+    choose_hotbar_slot(session, input);
+    if (key_pressed(input, key::F3)) session.show_debug = !session.show_debug;
+    if (key_pressed(input, key::F1)) session.hide_hud = !session.hide_hud;
+    if (key_pressed(input, key::Q)) {
+        const bool whole = key_held(input, key::ControlLeft) || key_held(input, key::ControlRight) ||
+                           key_held(input, key::SuperLeft);
+        drop_from_slot(session, session.hotbar_slot, whole ? kStackThrow : 1);
+    }
+    if (key_pressed(input, key::Space) && session.mode == GameMode::Creative) toggle_flying_on_double_space(session);
+}
+
+}  // namespace quervel
