@@ -1,6 +1,8 @@
 // Window events into the frame's input, the window's life, and the start-up quick start.
 #include "client/app/app_events.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "client/app/sessions.h"
@@ -54,6 +56,15 @@ void on_button(App& app, const app_event::MouseButton& e) {
     case app_event::Button::Other:
         break;
     }
+}
+
+// "--solo": the world played last, or a new "Mon monde" when there is none, stamped as played.
+std::expected<WorldEntry, std::string> latest_solo_world() {
+    std::vector<WorldEntry> worlds = list_worlds();
+    if (!worlds.empty()) return played_now(std::move(worlds.front()));
+    auto created = create_world("Mon monde", "", false);
+    if (!created) return std::unexpected(fmt::format("Monde impossible à créer : {}", created.error()));
+    return played_now(std::move(*created));
 }
 
 }  // namespace
