@@ -13,7 +13,6 @@
 
 #include <fmt/core.h>
 
-#include "client/app/app_seams.h"
 #include "client/app/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
