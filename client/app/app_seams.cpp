@@ -5,14 +5,6 @@
 
 namespace quervel {
 
-std::optional<Audio> start_audio() { return std::nullopt; }
-
-void play_sound_events(Audio&, GameSession& session) { session.sounds.clear(); }
-void update_ambience(Audio&, const GameSession&, bool) {}
-void set_wind_gain(Audio&, float) {}
-void select_music(Audio&, int) {}
-void set_mixer_volumes(Audio&, float, float) {}
-
 void draw_hud(GameSession&, UiBatch&, float, float, float) {}
 
 }  // namespace quervel
