@@ -123,6 +123,18 @@ std::atomic<bool> shot_requested{false};  // lock-free, so the signal handler ma
 
 extern "C" void request_window_shot(int) { shot_requested.store(true); }
 
+// Before the window shows, so that a signal sent as soon as it is seen asks for a picture
+// instead of ending the program.
+void listen_for_shot_requests() {
+    const char* path = std::getenv("QUERVEL_WINDOW_SHOT");
+    if (!path || !*path) return;
+    struct sigaction action{};
+    action.sa_handler = request_window_shot;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &action, nullptr);
+}
+
 std::optional<WindowShot> window_shot_from_environment() {
     const char* path = std::getenv("QUERVEL_WINDOW_SHOT");
     if (!path || !*path) return std::nullopt;
@@ -130,11 +142,6 @@ std::optional<WindowShot> window_shot_from_environment() {
     if (const char* text = std::getenv("QUERVEL_WINDOW_SHOT_AFTER"))
         after = parse_number<float>(text).value_or(after);
     after = std::clamp(after, 0.0f, 3600.0f);
-    struct sigaction action{};
-    action.sa_handler = request_window_shot;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGUSR1, &action, nullptr);
     return WindowShot{path, std::chrono::steady_clock::now() +
                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                     std::chrono::duration<float>(after))};
@@ -208,6 +215,7 @@ private:
 }  // namespace
 
 std::expected<std::unique_ptr<GpuState>, std::string> open_game_window() {
+    listen_for_shot_requests();
     auto window = gpu::open_window_gpu({.title = "Quervel", .width = 1280, .height = 760, .min_width = 640,
                                         .min_height = 400});
     if (!window) return std::unexpected(window.error());

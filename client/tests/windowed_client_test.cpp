@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -231,26 +233,40 @@ struct Player {
     fs::path shot;
     std::string window;
 
-    void pause() { std::this_thread::sleep_for(700ms); }  // a few frames to take it in
-    void click(std::array<float, 2> at) {
+    // To the main thread only, so no other thread sees a system call interrupted.
+    void ask_for_picture() {
+        const pid_t pid = client.process->pid();
+        ::syscall(SYS_tgkill, pid, pid, SIGUSR1);
+    }
+    // Returns once the client has polled its events and drawn after what was sent before: the
+    // second of two pictures comes from a frame that began after the first was written.
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            fs::remove(shot);
+            ask_for_picture();
+            ASSERT_TRUE(client.wait_for(shot, 60s)) << client.process->err();
+        }
+    }
+    // `then_settle` false for a click that ends the program.
+    void click(std::array<float, 2> at, bool then_settle = true) {
         run_tool(fmt::format("xdotool mousemove --window {} {} {}", window, static_cast<int>(at[0]),
                              static_cast<int>(at[1])));
-        std::this_thread::sleep_for(200ms);
+        settle();  // the cursor is where the click lands before the button goes down
         run_tool("xdotool click 1");
-        pause();
+        if (then_settle) settle();
     }
     void keys(const std::string& names) {
         run_tool("xdotool key --delay 60 " + names);
-        pause();
+        settle();
     }
     void type(const std::string& text) {
         run_tool("xdotool type --delay 60 '" + text + "'");
-        pause();
+        settle();
     }
     // The next picture the client presents, kept as build/pictures/<name>.
     fs::path picture(const std::string& name) {
         fs::remove(shot);
-        client.process->signal(SIGUSR1);
+        ask_for_picture();
         EXPECT_TRUE(client.wait_for(shot, 60s)) << name;
         const fs::path kept = fs::path(QUERVEL_BINARY_DIR) / "pictures" / name;
         fs::create_directories(kept.parent_path());
@@ -308,7 +324,7 @@ TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
     EXPECT_EQ(testing::read_all(world / "level.txt"), "seed=42\n");
     EXPECT_NE(testing::read_all(world / "world.txt").find("name=Mon monde X\n"), std::string::npos);
 
-    player.pause();
+    player.settle();
     player.keys("Escape");
     player.picture("menu_pause.png");
     player.click({640, pause_button_top(PauseButton::QuitToTitle, 760, 1) + 23});
@@ -320,7 +336,7 @@ TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
     player.keys("Escape");
     const fs::path back = player.picture("menu_title_again.png");
     EXPECT_LT(differing_pixels(title, back), differing_pixels(title, list));
-    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit));
+    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit), false);
     EXPECT_EQ(client.process->wait_exit(30s), 0) << client.process->err();
 }
 
