@@ -13,10 +13,10 @@
 
 #include <fmt/core.h>
 
-#include "client/app/app_seams.h"
 #include "client/app/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
+#include "client/hud/hud.h"
 #include "client/net/connection.h"
 #include "client/render/frame.h"
 #include "client/render/gpu_mesh.h"

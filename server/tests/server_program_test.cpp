@@ -10,6 +10,7 @@
 
 #include "common/chunk.h"
 #include "common/container.h"
+#include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "common/version.h"
 #include "server/command_line.h"
@@ -400,6 +401,37 @@ TEST(ServerProgram, AnnouncedFramesCostOnlyWhatArrives) {
 
     clients.clear();
     EXPECT_EQ(server.stop(), 0);
+}
+
+
+TEST(ServerProgram, AKillDuringAFirstJoinNeverLosesNorDoublesTheKit) {
+    testing::TempDir dir;
+    // Killed once the welcome has come, and at a few moments of the join itself.
+    const std::optional<std::chrono::milliseconds> kills[] = {std::nullopt, 0ms, 5ms, 20ms, 45ms};
+    int trial = 0;
+    for (const auto& kill_after_hello : kills) {
+        SCOPED_TRACE(trial);
+        const std::string world = fmt::format("w{}", trial++);
+        {
+            RunningServer server({"--world", world, "--view-distance", "2"}, {}, dir.path);
+            ASSERT_NE(server.port, 0);
+            auto client = testing::NetClient::to(server.port);
+            ASSERT_TRUE(client.hello("Ana", PROTOCOL_VERSION, "", "jeton-ana"));
+            if (kill_after_hello)
+                std::this_thread::sleep_for(*kill_after_hello);
+            else
+                ASSERT_TRUE(client.read_until<server_msg::Inventory>());
+            server.process->signal(SIGKILL);
+            server.process->wait_exit();
+        }
+        RunningServer server({"--world", world, "--view-distance", "2"}, {}, dir.path);
+        ASSERT_NE(server.port, 0);
+        auto view = join(server.port, "Ana", "jeton-ana");
+        ASSERT_TRUE(view);
+        EXPECT_EQ(count_items(view->inventory.slots, Block::WoodSword), 1u);
+        EXPECT_EQ(count_items(view->inventory.slots, Block::Apple), 3u);
+        EXPECT_EQ(server.stop(), 0);
+    }
 }
 
 }  // namespace

@@ -213,9 +213,10 @@ void save_world(ServerState& state) {
     save_sections(state.world);
 }
 
-void write_file_or_report(fs::path path, std::string text) {
-    if (auto done = write_file_atomically(path, text); !done)
-        console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+bool write_file_or_report(fs::path path, std::string text) {
+    auto done = write_file_atomically(path, text);
+    if (!done) console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+    return done.has_value();
 }
 
 std::string lower_case_name(std::string_view name) {
@@ -239,8 +240,8 @@ void save_player_position(const fs::path& dir, std::string_view name, EntityPos 
                          fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
 }
 
-void save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
-    write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
+bool save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
+    return write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
 }
 
 void save_player_quest(const fs::path& dir, std::string_view name, uint64_t quest,
