@@ -11,16 +11,6 @@
 
 namespace quervel {
 
-bool open_movement_gate(GameSession& session) {
-    if (!session.movement_enabled && session.welcomed && position_sections_loaded(session.world, session.position))
-        session.movement_enabled = true;
-    return session.movement_enabled;
-}
-
-bool move_player(GameSession& session, const FrameInput&, bool, float) { return open_movement_gate(session); }
-
-void pick_and_act(GameSession&, const FrameInput&, bool, float) {}
-
 void animate_world(GameSession& session, float) {
     using namespace std::chrono_literals;
     const Instant now = Clock::now();
@@ -32,7 +22,5 @@ void animate_world(GameSession& session, float) {
         return entry.second.state != 2 && now - entry.second.collected_at >= 180ms;
     });
 }
-
-uint8_t block_material(Block) { return 3; }
 
 }  // namespace quervel
