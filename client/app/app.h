@@ -6,10 +6,11 @@
 #include <variant>
 
 #include "client/app/app_seams.h"
+#include "client/audio/audio.h"
 #include "client/app/frame_input.h"
 #include "client/app/gpu_state.h"
-#include "client/app/menu_seam.h"
 #include "client/game/game_session.h"
+#include "client/menu/menu_state.h"
 #include "client/shell/options.h"
 #include "client/shell/settings.h"
 #include "server/server.h"

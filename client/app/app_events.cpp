@@ -1,6 +1,8 @@
 // Window events into the frame's input, the window's life, and the start-up quick start.
 #include "client/app/app_events.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 
 #include "client/app/sessions.h"
@@ -56,6 +58,15 @@ void on_button(App& app, const app_event::MouseButton& e) {
     }
 }
 
+// "--solo": the world played last, or a new "Mon monde" when there is none, stamped as played.
+std::expected<WorldEntry, std::string> latest_solo_world() {
+    std::vector<WorldEntry> worlds = list_worlds();
+    if (!worlds.empty()) return played_now(std::move(worlds.front()));
+    auto created = create_world("Mon monde", "", false);
+    if (!created) return std::unexpected(fmt::format("Monde impossible à créer : {}", created.error()));
+    return played_now(std::move(*created));
+}
+
 }  // namespace
 
 void handle_app_event(App& app, const AppEvent& event) {
@@ -80,6 +91,8 @@ void handle_app_event(App& app, const AppEvent& event) {
                 app.input.wheel += e.pixels ? e.amount / 30.0f : e.amount;
             } else if constexpr (std::is_same_v<E, app_event::MouseButton>) {
                 on_button(app, e);
+            } else if constexpr (std::is_same_v<E, app_event::AudioDeviceRemoved>) {
+                if (app.audio) audio_device_removed(*app.audio, e.device);
             } else if constexpr (std::is_same_v<E, app_event::MouseMotion>) {
                 if (app.grabbed) {
                     app.input.mouse_motion[0] += e.dx;

@@ -1,5 +1,5 @@
-// Stand-ins for what the frame calls but is not written yet: audio, the heads-up display and
-// the world's extra geometry. Each does the least that keeps a frame running.
+// Stand-ins for what the frame calls but is not written yet: the heads-up display.
+// Each does the least that keeps a frame running.
 #pragma once
 #include <optional>
 #include <utility>
@@ -13,24 +13,7 @@ namespace quervel {
 
 struct GameSession;
 
-// The audio output: never opened yet, so the game runs silent.
-struct Audio {};
-std::optional<Audio> start_audio();
-
-// Sounds, ambience and music: nothing to do without a mixer.
-void play_sound_events(Audio& audio, GameSession& session);
-void update_ambience(Audio& audio, const GameSession& session, bool paused);
-void set_wind_gain(Audio& audio, float level);
-void select_music(Audio& audio, int piece);
-void set_mixer_volumes(Audio& audio, float master, float music);
-
 // Nothing is drawn over the world yet.
 void draw_hud(GameSession& session, UiBatch& batch, float width, float height, float scale);
-
-// No aimed block, creatures, dropped items or weather yet.
-std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession& session);
-std::vector<ColorVertex> build_entity_geometry(const GameSession& session);
-std::vector<TerrainVertex> build_item_drops(const GameSession& session);
-std::vector<ColorVertex> build_weather_streaks(const GameSession& session);
 
 }  // namespace quervel

@@ -5,8 +5,16 @@
 #include <cmath>
 
 #include "client/app/sessions.h"
+#include "client/audio/sound_events.h"
+#include "client/menu/menu_draw.h"
+#include "client/menu/menu_input.h"
+#include "client/menu/pause_menu.h"
+#include "client/music/music.h"
 #include "client/platform/keys.h"
 #include "client/shell/settings_panel.h"
+#include "client/world_view/entity_geometry.h"
+#include "client/world_view/item_drops.h"
+#include "client/world_view/weather_streaks.h"
 
 namespace quervel {
 
@@ -28,6 +36,7 @@ struct FrameWork {
     std::vector<ColorVertex> entities, streaks;
     std::vector<TerrainVertex> drops;
     FrameInputs params;
+    bool settings_opened = false;  // by this frame's click, which the panel must not see again
 };
 
 float seconds_between(Instant from, Instant to) {
@@ -37,13 +46,17 @@ float seconds_between(Instant from, Instant to) {
 
 void full_window_quad(UiBatch& batch, float w, float h, Rgba colour) { push_flat_rect(batch, 0, 0, w, h, colour); }
 
-void menu_frame(App& app, MenuState& menu, FrameWork& work, float w, float h, float s, float t) {
+void menu_frame(App& app, MenuState& menu, FrameWork& work, Instant now, float w, float h, float s, float t) {
     menu.cursor = app.cursor;
     menu.clicked = app.clicked;
     std::optional<MenuHit> hit;
     if (app.clicked) hit = find_hit(menu.hit_rects, app.cursor);  // what the last frame drew
-    work.action = handle_menu_input(menu, hit, app.input);
-    if (app.audio) set_wind_gain(*app.audio, 0.07f);
+    work.action = handle_menu_input(menu, hit, app.input, now);
+    if (app.audio) {
+        set_mixer_gain(*app.audio->mixer, 0.07f);
+        // Rain heard in a game that ended in a storm does not go on over the title screen.
+        set_rain_target(*app.audio->mixer, 0.0f);
+    }
     full_window_quad(work.batch, w, h, Rgba{0, 0, 0, 0.12f});
     draw_menu(menu, work.batch, w, h, s, t);
     if (menu.settings_changed) {
@@ -74,13 +87,15 @@ bool pause_input(App& app, const GameSession& session, FrameWork& work, CursorRe
     if (app.paused) {
         bool resume = escape;
         if (!resume && app.clicked) {
-            const float bw = kPauseButtonWidth * s, bh = kPauseButtonHeight * s;
-            if (hit_centered_button(app.cursor, w, bw, bh, pause_button_top(0, h, s)))
+            const std::optional<PauseButton> button = pause_button_at(app.cursor, w, h, s);
+            if (button == PauseButton::Resume) {
                 resume = true;
-            else if (hit_centered_button(app.cursor, w, bw, bh, pause_button_top(1, h, s)))
+            } else if (button == PauseButton::Settings) {
                 app.settings_open = true;
-            else if (hit_centered_button(app.cursor, w, bw, bh, pause_button_top(2, h, s)))
+                work.settings_opened = true;
+            } else if (button == PauseButton::QuitToTitle) {
                 work.leave = LeaveRequest{};
+            }
         }
         if (!resume) return false;
         app.paused = false;
@@ -97,7 +112,7 @@ bool pause_input(App& app, const GameSession& session, FrameWork& work, CursorRe
     return true;
 }
 
-void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, float h, float s) {
+void game_frame(App& app, Playing& playing, FrameWork& work, Instant now, float dt, float w, float h, float s) {
     GameSession& session = playing.session;
     CursorRequest cursor = CursorRequest::Unchanged;
     const bool game_input = pause_input(app, session, work, cursor, w, h, s);
@@ -113,6 +128,7 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     if (app.audio) {
         play_sound_events(*app.audio, session);
         update_ambience(*app.audio, session, app.paused);
+        select_music(*app.audio, choose_music(session, now));
     } else {
         session.sounds.clear();
     }
@@ -127,12 +143,13 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     if (app.paused) {
         full_window_quad(work.batch, w, h, Rgba{0.02f, 0.03f, 0.05f, 0.6f});
         if (app.settings_open) {
-            const SettingsPanelResult panel = draw_settings_panel(app.settings, work.batch, w, h, s,
-                                                                  UiPoint{app.cursor[0], app.cursor[1]}, app.clicked);
+            const SettingsPanelResult panel =
+                draw_settings_panel(app.settings, work.batch, w, h, s, UiPoint{app.cursor[0], app.cursor[1]},
+                                    app.clicked && !work.settings_opened);
             if (panel.back) app.settings_open = false;
             settings_changed = panel.changed;
         } else {
-            draw_pause_menu(work.batch, w, h, s);
+            draw_pause_menu(work.batch, w, h, s, app.cursor);
         }
     }
 
@@ -192,9 +209,9 @@ void app_frame(App& app, Instant now) {
     work.params.time = t;
 
     if (auto* menu = std::get_if<MenuState>(&app.screen))
-        menu_frame(app, *menu, work, w, h, s, t);
+        menu_frame(app, *menu, work, now, w, h, s, t);
     else
-        game_frame(app, std::get<Playing>(app.screen), work, dt, w, h, s);
+        game_frame(app, std::get<Playing>(app.screen), work, now, dt, w, h, s);
 
     // Every finished mesh goes up before rendering, so no removed mesh is ever drawn.
     apply_mesh_updates(*app.gpu, work.mesh_updates);

@@ -8,8 +8,8 @@
 #include "client/game/play/actions.h"
 #include "client/game/play/movement.h"
 #include "client/game/play/picking.h"
-#include "client/game/seams.h"
 #include "client/game/server_messages.h"
+#include "client/world_view/world_animation.h"
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 

@@ -3,7 +3,8 @@
 
 #include <chrono>
 
-#include "client/app/menu_seam.h"
+#include "client/menu/menu_draw.h"
+#include "client/menu/menu_state.h"
 #include "client/platform/data_folder.h"
 #include "client/render/frame.h"
 #include "client/shot/capture.h"
@@ -32,7 +33,17 @@ MenuState scene_menu_state(const SceneOptions& options) {
     if (!options.page) return menu;
     menu.worlds = {demo_world_entry("Mon monde", false, 0), demo_world_entry("Château", true, 5),
                    demo_world_entry("Île perdue", false, 50)};
-    menu.screen = MenuScreen::WorldList;
+    if (*options.page == "options") {
+        menu.screen = menu_screen::SettingsScreen{};
+    } else if (*options.page == "delete") {
+        menu.screen = menu_screen::DeleteConfirm{1};
+    } else if (*options.page == "new") {
+        menu_screen::NewWorld form;
+        form.name = "Monde 4";
+        menu.screen = std::move(form);
+    } else {
+        menu.screen = menu_screen::WorldList{};
+    }
     return menu;
 }
 

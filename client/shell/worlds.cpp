@@ -2,7 +2,6 @@
 #include "client/shell/worlds.h"
 
 #include <sys/stat.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
 #include "server/config.h"
+#include "server/net/connection.h"
 #include "server/world/file_io.h"
 
 namespace quervel {
@@ -28,12 +28,8 @@ constexpr size_t kFolderNameChars = 40;
 
 std::filesystem::path worlds_dir() { return data_dir() / "worlds"; }
 
-bool keeps_in_folder_name(UChar32 c) {
-    if (c == '_') return true;
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    const int8_t type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+// Letters, digits and "_": what a player name keeps, less the "-" that joins words here.
+bool keeps_in_folder_name(UChar32 c) { return c != '-' && is_name_char(static_cast<char32_t>(c)); }
 
 std::string folder_stem(std::string_view name) {
     const std::string replaced = folder_name_characters(name);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/app/frame.h"
+#include "client/menu/pause_menu.h"
 #include "client/platform/keys.h"
 #include "client/tests/app_fixture.h"
 #include "client/tests/data_home.h"
@@ -171,14 +172,14 @@ TEST(AppFrame, LeavingForTheMenuComesAfterThePictureAndForgetsTheMeshes) {
         t.gpu->meshes[ChunkPos{0, 0, 0}] = 6;
         if (c.quit_click) {
             t.app.clicked = true;
-            t.app.cursor = {t.gpu->w / 2.0f, pause_button_top(2, static_cast<float>(t.gpu->h), 1.0f) + 10.0f};
+            t.app.cursor = {t.gpu->w / 2.0f, pause_button_top(PauseButton::QuitToTitle, static_cast<float>(t.gpu->h), 1.0f) + 10.0f};
         }
         if (c.lose_connection) t.incoming->close();
         t.frame();
         ASSERT_TRUE(std::holds_alternative<MenuState>(t.app.screen));
         const auto& menu = std::get<MenuState>(t.app.screen);
         EXPECT_EQ(menu.message, c.want_message);
-        EXPECT_EQ(menu.screen, MenuScreen::Title);  // a network game goes back to the title
+        EXPECT_TRUE(std::holds_alternative<menu_screen::Title>(menu.screen));  // a network game goes back to the title
         const auto render = std::find(t.gpu->log.begin(), t.gpu->log.end(), "render");
         const auto clear = std::find(t.gpu->log.begin(), t.gpu->log.end(), "clear");
         EXPECT_LT(render, clear);

@@ -84,7 +84,7 @@ TEST(Sessions, AFailedJoinShowsItsMessageAndKeepsWhatWasTyped) {
     const auto& after = std::get<MenuState>(app.screen);
     ASSERT_TRUE(after.message);
     EXPECT_TRUE(after.message->starts_with("Connexion impossible : ")) << *after.message;
-    EXPECT_EQ(after.screen, MenuScreen::Title);
+    EXPECT_TRUE(std::holds_alternative<menu_screen::Title>(after.screen));
     EXPECT_EQ(load_settings().name, "Typé");
 }
 
@@ -133,7 +133,7 @@ TEST(Sessions, LeavingASoloWorldStopsItsServerWhichSaves) {
 
     ASSERT_TRUE(std::holds_alternative<MenuState>(app.screen));
     const auto& menu = std::get<MenuState>(app.screen);
-    EXPECT_EQ(menu.screen, MenuScreen::WorldList);
+    EXPECT_TRUE(std::holds_alternative<menu_screen::WorldList>(menu.screen));
     ASSERT_EQ(menu.worlds.size(), 1u);
     EXPECT_EQ(menu.worlds[0].name, "Essai");
     EXPECT_TRUE(gpu.meshes.empty());

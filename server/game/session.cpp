@@ -17,7 +17,7 @@
 #include "server/net/console.h"
 #include "server/world/file_io.h"
 #include "server/game/tick.h"
-#include "server/game/tick_seams.h"
+#include "server/game/player_actions.h"
 #include "server/world/world_folder.h"
 
 namespace quervel {
@@ -167,11 +167,19 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
     else
         p.inventory = inventory_new();
 
+    // Only an online player's inventory is ever saved, and every join gives the kit or finds it
+    // given, so an inventory file means the kit was given even when a crash came before its
+    // marker. The kit's inventory reaches the disk before the marker: a kill at any moment
+    // leaves either both, the inventory alone, or neither, and the kit is given exactly once.
     const fs::path kit_path = player_file_path(dir, p.name, ".kit");
     if (!file_exists(kit_path)) {
-        (void)write_file_atomically(kit_path, kKitText);  // the kit file is only a marker: silent
-        add_items(p.inventory, Block::WoodSword, 1);
-        add_items(p.inventory, Block::Apple, 3);
+        bool given = file_exists(player_file_path(dir, p.name, ".inv"));
+        if (!given) {
+            add_items(p.inventory, Block::WoodSword, 1);
+            add_items(p.inventory, Block::Apple, 3);
+            given = save_player_inventory(dir, p.name, p.inventory);
+        }
+        if (given) (void)write_file_atomically(kit_path, kKitText);  // the kit file is only a marker: silent
     }
     p.mode = config.mode;
 

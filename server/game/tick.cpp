@@ -12,7 +12,7 @@
 #include "server/game/projectiles.h"
 #include "server/game/session.h"
 #include "server/world/streaming.h"
-#include "server/game/tick_seams.h"
+#include "server/game/block_use.h"
 #include "server/game/world_tick.h"
 #include "server/world/world_folder.h"
 

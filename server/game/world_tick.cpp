@@ -7,7 +7,7 @@
 #include "common/worldgen/villages.h"
 #include "server/game/creature_behaviour.h"
 #include "server/game/entity_math.h"
-#include "server/game/tick_seams.h"
+#include "server/game/quests.h"
 #include "server/world/block_changes.h"
 
 namespace quervel {
@@ -69,7 +69,7 @@ void tick_world(ServerState& state, Instant now) {
         std::vector<uint32_t> ids;
         ids.reserve(state.players.size());
         for (const auto& [id, p] : state.players) ids.push_back(id);
-        for (const uint32_t id : ids) advance_quests(state, id);
+        for (const uint32_t id : ids) advance_quests(state, id, now);
         update_weather(state);
     }
     tick_mobs(state, players, now);

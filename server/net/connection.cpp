@@ -23,13 +23,6 @@ namespace {
 constexpr size_t kReadBuffer = 8192;
 constexpr size_t kWriteBuffer = 65536;
 
-bool is_name_char(UChar32 c) {
-    if (c == '-' || c == '_') return true;
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    const int8_t type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
 // Decreases a thread count and wakes whoever waits for the threads to end.
 struct ThreadCount {
     std::shared_ptr<Connections> connections;
@@ -140,6 +133,14 @@ void serve_client(Socket& socket, const SocketAddress& peer, ChannelPtr<ServerEv
 
 }  // namespace
 
+bool is_name_char(char32_t code) {
+    if (code == '-' || code == '_') return true;
+    const auto c = static_cast<UChar32>(code);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const int8_t type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 std::string clean_name(std::string_view name) {
     std::string out;
     size_t kept = 0;
@@ -150,7 +151,7 @@ std::string clean_name(std::string_view name) {
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !is_name_char(c)) continue;
+        if (c < 0 || !is_name_char(static_cast<char32_t>(c))) continue;
         out.append(name.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
         ++kept;
     }

@@ -41,6 +41,9 @@ struct Connections {
     bool closing = false;  // the server has gone: connections still saying hello are cut
 };
 
+// A character that player names keep: a letter or digit in the Unicode sense, "-" or "_".
+bool is_name_char(char32_t c);
+
 // Letters and digits in the Unicode sense, "-" and "_"; at most 16 kept; "Joueur" when none.
 std::string clean_name(std::string_view name);
 

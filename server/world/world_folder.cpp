@@ -133,19 +133,29 @@ void save_sections(WorldStore& world) {
     // removed world folder does not (that would bring back a world without its seed).
     std::error_code ignored;
     fs::create_directory(world.dir / "chunks", ignored);
-    size_t failures = 0;
+    std::vector<ChunkPos> positions;
+    std::vector<std::vector<uint8_t>> blobs;
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
         if (it == world.chunks.end()) continue;
-        const std::vector<uint8_t> blob = encode_chunk(it->second->chunk);
-        if (auto done = write_file_atomically(chunk_file_path(world.dir, pos), blob); !done) {
-            if (failures == 0) {
-                console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x,
-                                        pos.y, pos.z, done.error()));
-            }
-            ++failures;
-            world.dirty.insert(pos);
+        positions.push_back(pos);
+        blobs.push_back(encode_chunk(it->second->chunk));
+    }
+    std::vector<FileWrite> files;
+    files.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) files.push_back(FileWrite{chunk_file_path(world.dir, positions[i]), blobs[i]});
+    // One batch, so that the flushes of a big save share the disk's work.
+    const std::vector<WriteResult> written = write_files_atomically(files);
+    size_t failures = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (written[i]) continue;
+        const ChunkPos& pos = positions[i];
+        if (failures == 0) {
+            console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x, pos.y,
+                                    pos.z, written[i].error()));
         }
+        ++failures;
+        world.dirty.insert(pos);
     }
     if (failures > 0) {
         console_err(fmt::format(
@@ -203,9 +213,10 @@ void save_world(ServerState& state) {
     save_sections(state.world);
 }
 
-void write_file_or_report(fs::path path, std::string text) {
-    if (auto done = write_file_atomically(path, text); !done)
-        console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+bool write_file_or_report(fs::path path, std::string text) {
+    auto done = write_file_atomically(path, text);
+    if (!done) console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+    return done.has_value();
 }
 
 std::string lower_case_name(std::string_view name) {
@@ -229,8 +240,8 @@ void save_player_position(const fs::path& dir, std::string_view name, EntityPos 
                          fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
 }
 
-void save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
-    write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
+bool save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
+    return write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
 }
 
 void save_player_quest(const fs::path& dir, std::string_view name, uint64_t quest,
