@@ -6,6 +6,7 @@
 
 #include "client/app/sessions.h"
 #include "client/audio/sound_events.h"
+#include "client/hud/hud.h"
 #include "client/menu/menu_draw.h"
 #include "client/menu/menu_input.h"
 #include "client/menu/pause_menu.h"
@@ -205,6 +206,9 @@ void app_frame(App& app, Instant now) {
     const float w = static_cast<float>(app.gpu->width()), h = static_cast<float>(app.gpu->height());
     const float t = seconds_between(app.start_time, now);
     FrameWork work;
+    // No text drawn this frame emits glyphs beyond the window's edges.
+    work.batch.text_left = 0;
+    work.batch.text_right = w;
     work.params.fov_y = kFieldOfView;
     work.params.time = t;
 
