@@ -11,6 +11,7 @@
 #include "client/game/client_world.h"
 #include "client/hud/hud_draw.h"
 #include "client/hud/markers.h"
+#include "client/hud/panels.h"
 #include "client/ui/font.h"
 #include "client/world_view/entity_geometry.h"
 #include "client/ui/icons.h"
@@ -393,6 +394,7 @@ void draw_hud_at(GameSession& session, UiBatch& batch, float width, float height
     mode_block(h, bar);
     name_tags(h);
     chat(h);
+    if (session.panel_open) draw_open_panel(session, batch, width, height, scale);
     death_screen(h);
     debug_lines(h);
 }

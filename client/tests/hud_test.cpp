@@ -3,6 +3,8 @@
 
 #include <fmt/core.h>
 
+#include "client/app/frame_input.h"
+#include "client/game/input/input_phase.h"
 #include "client/hud/hud.h"
 #include "client/tests/hud_fixture.h"
 #include "client/ui/icons.h"
@@ -382,6 +384,26 @@ TEST(Hud, DeathScreenStoresItsButton) {
     f.session.respawn_button = {1, 2, 3, 4};
     f.draw();
     EXPECT_EQ(f.session.respawn_button, (std::array<float, 4>{1, 2, 3, 4}));
+}
+
+TEST(Hud, ARespawnClickHitsTheDrawnButton) {
+    // At u = 2 on 1000 × 800 the button spans (180, 440)-(820, 532); the game's next input tests it.
+    struct Case {
+        std::array<float, 2> click;
+        bool respawns;
+    };
+    for (const Case& c : {Case{{820, 532}, true}, Case{{500, 470}, true}, Case{{179, 470}, false}}) {
+        HudSession f;
+        f.session.death_text = "mort";
+        f.draw(1000, 800, 2);
+        FrameInput input;
+        input.mouse_position = c.click;
+        input.left_clicked = true;
+        input_phase(f.session, input, 0.016f, true);
+        bool respawn = false;
+        while (auto m = f.sent->try_receive()) respawn |= std::holds_alternative<client_msg::Respawn>(*m);
+        EXPECT_EQ(respawn, c.respawns) << c.click[0];
+    }
 }
 
 TEST(Hud, DebugLinesVerbatim) {
