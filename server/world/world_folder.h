@@ -16,6 +16,7 @@
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "server/world/file_io.h"
+#include "server/world/world_text.h"
 #include "server/net/events.h"
 #include "server/game/state.h"
 
@@ -48,11 +49,5 @@ bool save_player_inventory(const std::filesystem::path& dir, std::string_view na
 void save_player_quest(const std::filesystem::path& dir, std::string_view name, uint64_t quest,
                        std::span<const std::string> progress);
 void save_player_level(const std::filesystem::path& dir, std::string_view name, uint8_t level, uint32_t xp);
-
-// A position file: exactly three finite floats among the white-space separated pieces.
-std::optional<EntityPos> parse_position_text(std::string_view text);
-
-// Exactly three signed 32-bit integers among the white-space separated pieces.
-std::optional<BlockPos> parse_xyz_line(std::string_view text);
 
 }  // namespace quervel
