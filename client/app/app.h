@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "client/app/app_seams.h"
+#include "client/audio/audio.h"
 #include "client/app/frame_input.h"
 #include "client/app/gpu_state.h"
 #include "client/game/game_session.h"

@@ -91,6 +91,8 @@ void handle_app_event(App& app, const AppEvent& event) {
                 app.input.wheel += e.pixels ? e.amount / 30.0f : e.amount;
             } else if constexpr (std::is_same_v<E, app_event::MouseButton>) {
                 on_button(app, e);
+            } else if constexpr (std::is_same_v<E, app_event::AudioDeviceRemoved>) {
+                if (app.audio) audio_device_removed(*app.audio, e.device);
             } else if constexpr (std::is_same_v<E, app_event::MouseMotion>) {
                 if (app.grabbed) {
                     app.input.mouse_motion[0] += e.dx;

@@ -43,11 +43,15 @@ struct MouseButton {
 struct MouseMotion {
     double dx = 0, dy = 0;
 };
+// An audio output device went away (the audio library has no stream error of its own).
+struct AudioDeviceRemoved {
+    uint32_t device = 0;
+};
 }  // namespace app_event
 
 using AppEvent = std::variant<app_event::Key, app_event::Text, app_event::Resized, app_event::CloseRequested,
                               app_event::FocusGained, app_event::FocusLost, app_event::CursorMoved, app_event::Wheel,
-                              app_event::MouseButton, app_event::MouseMotion>;
+                              app_event::MouseButton, app_event::MouseMotion, app_event::AudioDeviceRemoved>;
 
 // Stores input and reacts to the window's life; runs on the main thread.
 void handle_app_event(App& app, const AppEvent& event);

@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "client/app/sessions.h"
+#include "client/audio/sound_events.h"
+#include "client/hud/hud.h"
 #include "client/menu/menu_draw.h"
 #include "client/menu/menu_input.h"
 #include "client/menu/pause_menu.h"
+#include "client/music/music.h"
 #include "client/platform/keys.h"
 #include "client/shell/settings_panel.h"
 #include "client/world_view/entity_geometry.h"
@@ -50,7 +53,11 @@ void menu_frame(App& app, MenuState& menu, FrameWork& work, Instant now, float w
     std::optional<MenuHit> hit;
     if (app.clicked) hit = find_hit(menu.hit_rects, app.cursor);  // what the last frame drew
     work.action = handle_menu_input(menu, hit, app.input, now);
-    if (app.audio) set_wind_gain(*app.audio, 0.07f);
+    if (app.audio) {
+        set_mixer_gain(*app.audio->mixer, 0.07f);
+        // Rain heard in a game that ended in a storm does not go on over the title screen.
+        set_rain_target(*app.audio->mixer, 0.0f);
+    }
     full_window_quad(work.batch, w, h, Rgba{0, 0, 0, 0.12f});
     draw_menu(menu, work.batch, w, h, s, t);
     if (menu.settings_changed) {
@@ -106,7 +113,7 @@ bool pause_input(App& app, const GameSession& session, FrameWork& work, CursorRe
     return true;
 }
 
-void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, float h, float s) {
+void game_frame(App& app, Playing& playing, FrameWork& work, Instant now, float dt, float w, float h, float s) {
     GameSession& session = playing.session;
     CursorRequest cursor = CursorRequest::Unchanged;
     const bool game_input = pause_input(app, session, work, cursor, w, h, s);
@@ -122,6 +129,7 @@ void game_frame(App& app, Playing& playing, FrameWork& work, float dt, float w, 
     if (app.audio) {
         play_sound_events(*app.audio, session);
         update_ambience(*app.audio, session, app.paused);
+        select_music(*app.audio, choose_music(session, now));
     } else {
         session.sounds.clear();
     }
@@ -198,13 +206,16 @@ void app_frame(App& app, Instant now) {
     const float w = static_cast<float>(app.gpu->width()), h = static_cast<float>(app.gpu->height());
     const float t = seconds_between(app.start_time, now);
     FrameWork work;
+    // No text drawn this frame emits glyphs beyond the window's edges.
+    work.batch.text_left = 0;
+    work.batch.text_right = w;
     work.params.fov_y = kFieldOfView;
     work.params.time = t;
 
     if (auto* menu = std::get_if<MenuState>(&app.screen))
         menu_frame(app, *menu, work, now, w, h, s, t);
     else
-        game_frame(app, std::get<Playing>(app.screen), work, dt, w, h, s);
+        game_frame(app, std::get<Playing>(app.screen), work, now, dt, w, h, s);
 
     // Every finished mesh goes up before rendering, so no removed mesh is ever drawn.
     apply_mesh_updates(*app.gpu, work.mesh_updates);

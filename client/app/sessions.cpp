@@ -123,7 +123,7 @@ void apply_settings(App& app) {
     const Settings settings = clone_settings(app.settings);
     if (app.gpu) app.gpu->set_quality(settings.quality);
     if (app.audio)
-        set_mixer_volumes(*app.audio, static_cast<float>(settings.volume) / 100.0f,
+        set_mixer_volumes(*app.audio->mixer, static_cast<float>(settings.volume) / 100.0f,
                           static_cast<float>(settings.music) / 100.0f);
     if (auto* playing = std::get_if<Playing>(&app.screen))
         playing->session.mouse_sensitivity = static_cast<float>(settings.sensitivity) * 0.0024f / 100.0f;

@@ -65,6 +65,9 @@ std::optional<AppEvent> translate(const SDL_Event& e) {
                                                                : Button::Other;
         return MouseButton{b, e.type == SDL_MOUSEBUTTONDOWN};
     }
+    case SDL_AUDIODEVICEREMOVED:
+        if (e.adevice.iscapture) return std::nullopt;
+        return AudioDeviceRemoved{e.adevice.which};
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:

@@ -13,10 +13,12 @@
 
 #include <fmt/core.h>
 
-#include "client/app/app_seams.h"
 #include "client/app/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
+#include "client/game/input/chat_line.h"
+#include "client/game/input/panel_keys.h"
+#include "client/hud/hud.h"
 #include "client/net/connection.h"
 #include "client/render/frame.h"
 #include "client/render/gpu_mesh.h"
@@ -99,7 +101,7 @@ struct WorldScene {
     bool rival_placed = false;
 
     void send(ClientMessage message) const { session->outgoing.send(std::move(message)); }
-    void chat(std::string text) const { send(client_msg::Chat{std::move(text)}); }
+    void chat(const std::string& text) const { send_chat(session->outgoing, text); }
 
     void apply_look() {
         if (!options.look) return;
@@ -294,14 +296,6 @@ struct WorldScene {
         session->show_debug = false;
     }
 
-    void open_scene_panel(uint8_t id) {
-        // As the game's own panel opening does: the panel shown, nothing carried.
-        session->panel = id;
-        session->panel_open = true;
-        session->carry = carry::None{};
-        session->sounds.push_back(plain_sound(SoundKind::Click));
-    }
-
     void panel_stage(const std::string& panel, float width, float height) {
         session->show_debug = false;
         Inventory& inv = session->inventory;
@@ -323,31 +317,31 @@ struct WorldScene {
             fill_container({ItemStack{Block::IronOre, 7, 0, 0}, ItemStack{Block::Coal, 3, 0, 0},
                             ItemStack{Block::IronIngot, 2, 0, 0}},
                            1, 0.6f, 0.45f);
-            open_scene_panel(3);
+            open_panel(*session, 3);
         } else if (panel == "coffre") {
             std::vector<Slot> slots(27);
             slots[3] = ItemStack{Block::Bread, 12, 0, 0};
             slots[10] = ItemStack{Block::Emerald, 4, 0, 0};
             slots[20] = ItemStack{Block::IronAxe, 1, 0, 0};
             fill_container(std::move(slots), 0, 0.0f, 0.0f);
-            open_scene_panel(3);
+            open_panel(*session, 3);
         } else if (panel == "etabli") {
-            open_scene_panel(1);
+            open_panel(*session, 1);
         } else if (panel == "echanges") {
-            open_scene_panel(2);
+            open_panel(*session, 2);
         } else if (panel == "guide") {
-            open_scene_panel(4);
+            open_panel(*session, 4);
         } else if (panel == "quetes") {
-            open_scene_panel(5);
+            open_panel(*session, 5);
         } else if (panel == "runes") {
-            open_scene_panel(6);
+            open_panel(*session, 6);
         } else if (panel == "personnage") {
-            open_scene_panel(7);
+            open_panel(*session, 7);
         } else if (panel == "carte") {
-            open_scene_panel(8);
+            open_panel(*session, 8);
             for (int i = 0; i < 40; ++i) step();  // the map fills a few rows a frame
         } else {
-            open_scene_panel(0);
+            open_panel(*session, 0);
         }
         session->mouse = {0.42f * width, 0.32f * height};
     }

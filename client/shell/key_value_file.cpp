@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "common/util/numeric.h"
+
 namespace quervel {
 
 std::string clean_file_value(std::string_view value) {
@@ -24,5 +26,7 @@ std::string clean_file_value(std::string_view value) {
     }
     return out;
 }
+
+std::string read_file_value(std::string_view raw) { return std::string(trim_ascii(clean_file_value(raw))); }
 
 }  // namespace quervel

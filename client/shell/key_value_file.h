@@ -24,4 +24,8 @@ void for_each_key_value(std::string_view text, Fn fn) {
 // so that the file stays readable text.
 std::string clean_file_value(std::string_view value);
 
+// A text value as read from a line: cleaned as above, then trimmed of white space, so that a
+// value read is one that the writer gives back unchanged.
+std::string read_file_value(std::string_view raw);
+
 }  // namespace quervel

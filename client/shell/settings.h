@@ -18,6 +18,7 @@ struct Settings {
     uint32_t sensitivity = 100;
     uint32_t volume = 80;
     uint32_t music = 50;
+    friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The file's exact text, text values cleaned of control characters.

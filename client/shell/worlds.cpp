@@ -17,6 +17,7 @@
 #include "server/config.h"
 #include "server/net/connection.h"
 #include "server/world/file_io.h"
+#include "server/world/world_text.h"
 
 namespace quervel {
 
@@ -57,19 +58,6 @@ std::optional<Clock::time_point> modification_time(const std::filesystem::path& 
                                                                          std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
-// Seconds beyond what the clock type holds are ignored like any other bad value.
-std::optional<Clock::time_point> time_from_seconds(std::string_view value) {
-    const auto seconds = parse_number<uint64_t>(value);
-    constexpr auto kMaxSeconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
-    if (!seconds || *seconds > static_cast<uint64_t>(kMaxSeconds)) return std::nullopt;
-    return Clock::time_point(std::chrono::seconds(static_cast<int64_t>(*seconds)));
-}
-
-uint64_t seconds_since_epoch(Clock::time_point t) {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
-    return s < 0 ? 0 : static_cast<uint64_t>(s);
-}
-
 std::string error_text(std::error_code ec) { return ec.message(); }
 
 }  // namespace
@@ -97,11 +85,7 @@ std::filesystem::path world_folder_for(std::string_view name) {
 }
 
 std::expected<void, std::string> write_world_txt(const WorldEntry& entry) {
-    const std::string text =
-        fmt::format("name={}\nmode={}\nlast={}\n", clean_file_value(entry.name),
-                    game_mode_text(entry.creative ? GameMode::Creative : GameMode::Survival),
-                    seconds_since_epoch(entry.last_played));
-    return write_file_atomically(entry.folder / "world.txt", text);
+    return write_file_atomically(entry.folder / "world.txt", world_txt_text(entry));
 }
 
 std::optional<WorldEntry> next_solo_world(const std::filesystem::directory_entry& dir_entry) {
@@ -120,23 +104,8 @@ std::optional<WorldEntry> next_solo_world(const std::filesystem::directory_entry
     w.name = folder_name == "solo" ? "Monde solo" : folder_name;
     w.last_played = modification_time(folder / "time.txt").or_else([&] { return modification_time(folder); })
                         .value_or(Clock::time_point());
-    if (auto text = read_text_file(folder / "world.txt")) {
-        // Keys are compared exactly, untrimmed; a later line wins.
-        for_each_key_value(*text, [&](std::string_view key, std::string_view raw_value) {
-            const std::string_view value = trim_ascii(raw_value);
-            if (key == "name") {
-                if (!value.empty()) w.name = value;
-            } else if (key == "mode") {
-                w.creative = value == game_mode_text(GameMode::Creative);
-            } else if (key == "last") {
-                if (auto t = time_from_seconds(value)) w.last_played = *t;
-            }
-        });
-    }
-    if (auto text = read_text_file(folder / "level.txt")) {
-        const std::string_view level = trim_ascii(*text);
-        if (level.starts_with("seed=")) w.seed = parse_number<uint64_t>(level.substr(5));
-    }
+    if (auto text = read_text_file(folder / "world.txt")) read_world_txt(*text, w);
+    if (auto text = read_text_file(folder / "level.txt")) w.seed = parse_level_seed(*text);
     return w;
 }
 
@@ -175,7 +144,7 @@ std::expected<WorldEntry, std::string> create_world(std::string_view name, std::
     if (const std::string_view seed = trim_ascii(seed_text); !seed.empty()) {
         // The server reads 0 as "no seed given".
         const uint64_t number = std::max<uint64_t>(seed_from_text(seed), 1);
-        if (auto done = write_file_atomically(w.folder / "level.txt", fmt::format("seed={}\n", number)); !done)
+        if (auto done = write_file_atomically(w.folder / "level.txt", level_seed_text(number)); !done)
             return std::unexpected(done.error());
         w.seed = number;
     }

@@ -27,6 +27,11 @@ std::filesystem::path world_folder_for(std::string_view name);
 // character (and every undecodable byte) "-".
 std::string folder_name_characters(std::string_view name);
 
+// The text of "world.txt" for the entry, and its lines read over an entry: a non-empty
+// name, the mode and the last-played time.
+std::string world_txt_text(const WorldEntry& entry);
+void read_world_txt(std::string_view text, WorldEntry& entry);
+
 // Replaces the entry's "world.txt"; the folder must exist.
 std::expected<void, std::string> write_world_txt(const WorldEntry& entry);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "client/app/frame.h"
@@ -187,6 +188,24 @@ TEST(AppFrame, LeavingForTheMenuComesAfterThePictureAndForgetsTheMeshes) {
         EXPECT_EQ(t.gpu->log.back(), "release");
         EXPECT_FALSE(t.app.grabbed);
     }
+}
+
+TEST(AppFrame, ThePauseMenusSettingsClickPressesNothingInThePanel) {
+    testing::DataHome home;
+    PlayingApp t;
+    t.app.paused = true;
+    // "Réglages" of the pause menu; the panel's "-" of "Volume des sons" lies beneath at 720 high.
+    t.app.cursor = {700, 380};
+    t.app.clicked = true;
+    t.frame();
+    EXPECT_TRUE(t.app.settings_open);
+    EXPECT_EQ(t.app.settings.volume, 80u);
+    EXPECT_FALSE(std::filesystem::exists(home.data() / "settings.txt"));
+    // The next click is the panel's.
+    t.app.clicked = true;
+    t.frame();
+    EXPECT_EQ(t.app.settings.volume, 70u);
+    EXPECT_TRUE(t.app.settings_open);
 }
 
 TEST(AppFrame, TheMenuTurnsSlowlyOverTheSky) {

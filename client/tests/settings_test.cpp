@@ -5,6 +5,7 @@
 
 
 #include "client/platform/data_folder.h"
+#include "client/shell/worlds.h"
 #include "client/tests/data_home.h"
 #include "client/tests/files.h"
 
@@ -91,6 +92,17 @@ TEST(Settings, AMissingFileOrTokenGetsAFreshTokenSavedAtOnce) {
     EXPECT_EQ(read_all(home.data() / "settings.txt"), settings_text(second));
     EXPECT_EQ(second.name, "Bob");
     EXPECT_EQ(second.volume, 20u);
+}
+
+// A save drops control characters, so reading drops them too: what is read is what is kept.
+TEST(Settings, TextValuesAreReadAsASaveWritesThem) {
+    const Settings s = parse_settings("name=\x01 Zo\xC3\xA9\x7f\npassword=a\tb\n");
+    EXPECT_EQ(s.name, "Zoé");
+    EXPECT_EQ(s.password, "ab");
+    EXPECT_EQ(parse_settings(settings_text(s)), s);
+    WorldEntry w;
+    read_world_txt("name=\x01 Mon monde\x7f\n", w);
+    EXPECT_EQ(w.name, "Mon monde");
 }
 
 TEST(Settings, ValuesCannotAddLinesOrBreakTheFile) {

@@ -183,6 +183,56 @@ TEST(Font, CentredTextWithShadow) {
     EXPECT_EQ(rect_of(b, half).x0, 88.0f + 2.0f);  // A's top row 0E starts at column 1
 }
 
+TEST(Font, GlyphsPastTheEdgesAreNotEmitted) {
+    // A text that fits draws exactly as without limits.
+    UiBatch fits;
+    fits.text_left = 0;
+    fits.text_right = 200;
+    draw_text(fits, 10, 5, 2, "Réapparaître", kWhite);
+    EXPECT_EQ(rects(fits), rects(text("Réapparaître", 10, 5, 2)));
+
+    // E advances 12 pixels at scale 2: the glyph starting at 12 is drawn (it crosses 20), the
+    // one at 24 and everything after are not; on the left the glyph ending at -1 is skipped.
+    struct Case {
+        float x, left, right;
+        size_t glyphs;
+    };
+    for (const Case& c : {Case{0, 0, 20, 2}, Case{0, 0, 24, 2}, Case{0, 0, 24.5f, 3}, Case{-13, 0, 1e9f, 4},
+                          Case{-12, 0, 1e9f, 4}, Case{-11, 0, 1e9f, 5}}) {
+        UiBatch b;
+        b.text_left = c.left;
+        b.text_right = c.right;
+        draw_text(b, c.x, 0, 2, "EEEEE", kWhite);
+        EXPECT_EQ(quad_count(b), 7 * c.glyphs) << c.x << " " << c.right;
+    }
+
+    // A megabyte of text, plain or centred far off to the left, costs only what the window shows.
+    auto window = [] {
+        UiBatch b;
+        b.text_left = 0;
+        b.text_right = 1280;
+        return b;
+    };
+    const std::string huge(1 << 20, 'E');
+    UiBatch plain = window();
+    draw_text(plain, 14, 100, 2, huge, kWhite);
+    EXPECT_EQ(quad_count(plain), 7u * 106);
+    UiBatch centred = window();
+    draw_text_centered(centred, 640, 100, 2, huge, kWhite);
+    EXPECT_LE(quad_count(centred), 2 * 7u * 108);
+    EXPECT_GT(quad_count(centred), 0u);
+
+    // A box's edge holds while its clip lives, then the window's again.
+    UiBatch boxed = window();
+    {
+        TextClip clip(boxed, 30);
+        EXPECT_EQ(boxed.text_right, 30.0f);
+        TextClip wider(boxed, 2000);
+        EXPECT_EQ(boxed.text_right, 30.0f);
+    }
+    EXPECT_EQ(boxed.text_right, 1280.0f);
+}
+
 TEST(Icons, FlatAndIsometric) {
     struct Case {
         Block kind;

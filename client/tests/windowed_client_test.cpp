@@ -4,7 +4,9 @@
 #include <spng.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -150,6 +152,55 @@ TEST_F(WindowedClientTest, ConnectShowsTheDedicatedServersWorld) {
 
     server.signal(SIGTERM);
     EXPECT_EQ(server.wait_exit(30s), 0);
+}
+
+// The audio driver the client will find, for as long as this lives; SDL's disk driver writes the
+// mixed output to a file as raw samples instead of playing it.
+struct ClientAudioDriver {
+    explicit ClientAudioDriver(const char* name, const fs::path& capture = {}) {
+        if (const char* d = std::getenv("SDL_AUDIODRIVER")) previous = d;
+        ::setenv("SDL_AUDIODRIVER", name, 1);
+        if (!capture.empty()) ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    }
+    ~ClientAudioDriver() {
+        if (previous) ::setenv("SDL_AUDIODRIVER", previous->c_str(), 1);
+        else ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+    std::optional<std::string> previous;
+};
+
+// The captured stereo floats so far, and their largest magnitude.
+std::vector<float> read_capture(const fs::path& file, float& peak) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    peak = 0;
+    for (float x : samples) peak = std::max(peak, std::fabs(x));
+    return samples;
+}
+
+TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
+    const fs::path capture = home.home.path / "son.raw";
+    std::optional<WindowedClient> client;
+    {
+        ClientAudioDriver disk("disk", capture);
+        client.emplace(home.home.path, home.home.path / "titre.png", std::vector<std::string>{});
+    }
+    // The wind alone stays under 0.03; the first piece arrives a moment after start-up.
+    float peak = 0;
+    std::vector<float> samples;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end && peak < 0.1f) {
+        client->process->wait_for_line("\x01", 500ms);
+        samples = read_capture(capture, peak);
+    }
+    EXPECT_GE(peak, 0.1f) << client->process->err();
+    EXPECT_LE(peak, 1.0f);
+    for (float x : samples) ASSERT_TRUE(std::isfinite(x));
+    client->terminate();
+    EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace quervel {
@@ -116,8 +118,7 @@ constexpr uint8_t kGrave = 0x08, kAcute = 0x02, kCircumflex = 0x0E, kDiaeresis =
 // Row 0 is the accent row above the text, rows 1-7 the body, row 8 the descender row.
 struct Cell {
     std::array<uint8_t, 9> rows{};
-    int width = 5;    // pixels in a row; the leftmost is bit width - 1
-    int advance = 6;  // font pixels to the next character
+    int width = 5;  // pixels in a row; the leftmost is bit width - 1
 };
 
 Cell body_of(char base) {
@@ -173,7 +174,6 @@ Cell cell_of(char32_t c) {
         Cell cell;
         for (int r = 0; r < 7; ++r) cell.rows[1 + r] = kCopyrightRows[r];
         cell.width = 7;
-        cell.advance = 8;
         return cell;
     }
     for (const Descender& d : kDescenders)
@@ -200,15 +200,20 @@ Cell cell_of(char32_t c) {
     return body_of('?');
 }
 
-// Calls f with each character of the text; an ill-formed sequence counts as one U+FFFD, drawn as ?.
+// Font pixels to the next character.
+int advance_of(char32_t c) { return c == kCopyright ? 8 : 6; }
+
+// Calls f with each character of the text until f returns false; an ill-formed sequence counts as
+// one U+FFFD, drawn as ?.
 template <typename F>
 void for_each_char(std::string_view text, F&& f) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
+    // ICU's offsets are 32-bit; nothing drawn is anywhere near that long.
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
     for (int32_t i = 0; i < length;) {
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        f(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c));
+        if (!f(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c))) return;
     }
 }
 
@@ -216,6 +221,12 @@ void for_each_char(std::string_view text, F&& f) {
 
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
     for_each_char(text, [&](char32_t c) {
+        if (x >= batch.text_right) return false;
+        const float next = x + static_cast<float>(advance_of(c)) * scale;
+        if (next <= batch.text_left) {
+            x = next;
+            return true;
+        }
         const Cell cell = cell_of(c);
         for (int k = 0; k < 9; ++k) {
             const uint8_t row = cell.rows[k];
@@ -231,13 +242,17 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
                 l = r;
             }
         }
-        x += static_cast<float>(cell.advance) * scale;
+        x = next;
+        return true;
     });
 }
 
 float text_width(std::string_view text, float scale) {
-    int units = 0;
-    for_each_char(text, [&](char32_t c) { units += c == kCopyright ? 8 : 6; });
+    int64_t units = 0;
+    for_each_char(text, [&](char32_t c) {
+        units += advance_of(c);
+        return true;
+    });
     return static_cast<float>(units) * scale;
 }
 

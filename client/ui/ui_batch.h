@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "client/render/vertex.h"
@@ -24,6 +25,25 @@ inline constexpr int32_t kFlatLayer = -1;
 struct UiBatch {
     std::vector<UiVertex> vertices;
     std::vector<uint32_t> indices;
+    // Text emits no glyph that ends at or left of text_left, and none from one starting at or past
+    // text_right on: a server's text of any length then costs only what fits in the window.
+    float text_left = -std::numeric_limits<float>::infinity();
+    float text_right = std::numeric_limits<float>::infinity();
+};
+
+// Texts drawn while it lives also stop at `right` (a box's edge), if that is nearer.
+class TextClip {
+public:
+    TextClip(UiBatch& batch, float right) : batch_(batch), saved_(batch.text_right) {
+        if (right < batch.text_right) batch.text_right = right;
+    }
+    ~TextClip() { batch_.text_right = saved_; }
+    TextClip(const TextClip&) = delete;
+    TextClip& operator=(const TextClip&) = delete;
+
+private:
+    UiBatch& batch_;
+    float saved_;
 };
 
 // Corners in order around the quad (for rectangles: top-left, top-right, bottom-right, bottom-left).

@@ -75,6 +75,9 @@ void push_player(std::vector<ColorVertex>& out, const RemotePlayer& player) {
 
 std::vector<ColorVertex> build_entity_geometry(const GameSession& session, Instant now) {
     std::vector<ColorVertex> out;
+    // Most creatures have a dozen parts or so; rings and players are counted exactly.
+    out.reserve(36 * (16 * session.mobs.size() + 3 * session.projectiles.size() + 36 * session.effects.size() +
+                      5 * session.players.size()));
     const float t = seconds_since(session.started, now);
     for (const auto& [id, mob] : session.mobs) draw_mob_model(out, mob, t, now);
     for (const auto& [id, shot] : session.projectiles) push_projectile(out, shot);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/world_view/column_reader.h"
 #include "client/world_view/entity_geometry.h"
 
 namespace quervel {
@@ -29,12 +30,7 @@ int copies_of(uint8_t count) {
 // Sky light is cut by any opaque cube up to 47 cells above; sections not here cover nothing.
 uint32_t shade_at(const ClientWorld& world, Vec3f p) {
     const BlockPos cell = block_of(p);
-    for (int64_t dy = 1; dy <= 47; ++dy) {
-        const int64_t y = int64_t{cell.y} + dy;
-        if (y > std::numeric_limits<int32_t>::max()) break;
-        if (render_shape(block_at(world, {cell.x, static_cast<int32_t>(y), cell.z})) == 1) return kCoveredShade;
-    }
-    return kLitShade;
+    return ColumnReader(world, cell.x, cell.z).roofed_above(cell.y) ? kCoveredShade : kLitShade;
 }
 
 TerrainVertex vertex(Vec3f p, float u, float v, uint32_t layer, uint32_t light) {

@@ -5,11 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <numbers>
 
+#include "client/world_view/column_reader.h"
 #include "client/world_view/world_pictures.h"
-#include "common/util/numeric.h"
 
 namespace quervel {
 
@@ -33,24 +32,6 @@ float distance(Vec3f a, Vec3f b) {
 bool moved_by(BlockPos a, BlockPos b, int64_t step) {
     return std::abs(int64_t{a.x} - b.x) >= step || std::abs(int64_t{a.y} - b.y) >= step ||
            std::abs(int64_t{a.z} - b.z) >= step;
-}
-
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-Block world_block(const ClientWorld& world, int64_t x, int64_t y, int64_t z) {
-    constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi || z < lo || z > hi) return Block::Air;
-    return block_at(world, {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)});
-}
-
-// Whether any of the 47 cells above the cell holds an opaque cube.
-bool roofed(const ClientWorld& world, BlockPos cell) {
-    for (int64_t dy = 1; dy <= 47; ++dy)
-        if (render_shape(world_block(world, cell.x, int64_t{cell.y} + dy, cell.z)) == 1) return true;
-    return false;
 }
 
 void animate_mobs(GameSession& session, float dt, Vec3f eye) {
@@ -110,10 +91,11 @@ void rebuild_rain_columns(GameSession& session, BlockPos cell) {
     for (int64_t dz = -half; dz <= half; ++dz)
         for (int64_t dx = -half; dx <= half; ++dx) {
             const int64_t x = int64_t{cell.x} + 2 * dx, z = int64_t{cell.z} + 2 * dz;
+            ColumnReader column(session.world, x, z);
             int64_t height = int64_t{cell.y} - 30;
             Block stop = Block::Air;
             for (int64_t y = int64_t{cell.y} + 36; y >= int64_t{cell.y} - 29; --y) {
-                const Block b = world_block(session.world, x, y, z);
+                const Block b = column.at(y);
                 if (!lets_rain_through(b)) {
                     height = y;
                     stop = b;
@@ -121,7 +103,7 @@ void rebuild_rain_columns(GameSession& session, BlockPos cell) {
                 }
             }
             const bool snowy = stop == Block::Snow || stop == Block::SnowGrass;
-            session.rain_columns.push_back({clamp32(height), snowy});
+            session.rain_columns.push_back({saturate32(height), snowy});
         }
 }
 
@@ -136,7 +118,8 @@ void animate_items(GameSession& session, float dt, Instant now) {
 void bird_calls(GameSession& session, float dt, Vec3f eye) {
     if (!(session.time_of_day > 0.26f && session.time_of_day < 0.72f) || !session.movement_enabled) return;
     const BlockPos cell = block_of(eye);
-    if (block_at(session.world, cell) == Block::Water || roofed(session.world, cell)) return;
+    ColumnReader column(session.world, cell.x, cell.z);
+    if (column.at(cell.y) == Block::Water || column.roofed_above(cell.y)) return;
     if (next_random(session) >= 0.12f * dt) return;
     const float a = kTwoPi * next_random(session);
     const float d = 8 + 14 * next_random(session);

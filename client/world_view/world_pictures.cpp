@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
-#include "common/util/numeric.h"
+#include "client/world_view/column_reader.h"
 
 namespace quervel {
 
@@ -50,38 +49,6 @@ bool looked_through(Block b) {
     }
 }
 
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// Reads down one column, finding each section once rather than once per cell.
-class ColumnReader {
-public:
-    ColumnReader(const ClientWorld& world, int64_t x, int64_t z) : world_(world), x_(clamp32(x)), z_(clamp32(z)) {}
-
-    Block at(int64_t y) {
-        if (y < std::numeric_limits<int32_t>::min() || y > std::numeric_limits<int32_t>::max()) return Block::Air;
-        const int32_t y32 = static_cast<int32_t>(y);
-        const ChunkPos pos = chunk_pos_of(x_, y32, z_);
-        if (!looked_up_ || pos != pos_) {
-            auto it = world_.sections.find(pos);
-            section_ = it == world_.sections.end() ? nullptr : it->second.get();
-            pos_ = pos;
-            looked_up_ = true;
-        }
-        if (!section_) return Block::Air;
-        return block_from_byte(to_byte(section_->chunk.at(x_ & 15, y32 & 15, z_ & 15)));
-    }
-
-private:
-    const ClientWorld& world_;
-    int32_t x_, z_;
-    ChunkPos pos_;
-    const DecodedChunk* section_ = nullptr;
-    bool looked_up_ = false;
-};
-
 Rgba sample(const ClientWorld& world, int64_t x, int64_t z, int32_t top, int32_t base) {
     ColumnReader column(world, x, z);
     const int64_t floor = int64_t{base} - kDepthReach;
@@ -104,10 +71,8 @@ Rgba block_colour_shaded(const GameSession& session, int32_t x, int32_t z, int32
 
 int32_t picture_top(const GameSession& session, int32_t base) {
     const BlockPos eye = block_of({session.position[0], session.position[1] + kEyeHeight, session.position[2]});
-    ColumnReader column(session.world, eye.x, eye.z);
-    for (int64_t dy = 1; dy <= 47; ++dy)
-        if (render_shape(column.at(int64_t{eye.y} + dy)) == 1) return clamp32(int64_t{base} + 2);
-    return clamp32(int64_t{base} + 48);
+    const bool roof = ColumnReader(session.world, eye.x, eye.z).roofed_above(eye.y);
+    return saturate32(int64_t{base} + (roof ? 2 : 48));
 }
 
 void update_map_image(GameSession& session) {

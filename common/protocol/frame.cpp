@@ -102,8 +102,15 @@ std::expected<std::vector<uint8_t>, ProtocolError> read_frame(BufferedReader& re
     if (auto r = reader.read_exact(head); !r) return std::unexpected(r.error());
     const uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (n > kMaxFrameBody) return std::unexpected(invalid_data(std::string(kFrameTooLargeText)));
-    std::vector<uint8_t> body(n);
-    if (auto r = reader.read_exact(body); !r) return std::unexpected(r.error());
+    // The body grows a step at a time as it arrives: a length alone must not buy a peer a
+    // megabyte of memory.
+    std::vector<uint8_t> body;
+    while (body.size() < n) {
+        const size_t done = body.size();
+        const size_t step = std::min<size_t>(n - done, kFrameReadStep);
+        body.resize(done + step);
+        if (auto r = reader.read_exact(std::span(body).subspan(done)); !r) return std::unexpected(r.error());
+    }
     return body;
 }
 

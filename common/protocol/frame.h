@@ -14,6 +14,8 @@ namespace quervel {
 // The largest body a reader accepts; writers apply no limit of their own.
 inline constexpr uint32_t kMaxFrameBody = 1'048'576;
 inline constexpr std::string_view kFrameTooLargeText = "trame trop grande";
+// How much of a body is made room for before its bytes have come.
+inline constexpr size_t kFrameReadStep = 16 * 1024;
 
 enum class IoErrorKind : uint8_t {
     UnexpectedEof,  // the stream ended inside a length or a body

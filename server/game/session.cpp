@@ -11,7 +11,6 @@
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
-#include "common/util/words.h"
 #include "common/worldgen/generate.h"
 #include "server/config.h"
 #include "server/net/console.h"
@@ -79,47 +78,6 @@ EntityPos load_position(const ServerState& state, std::string_view name) {
     return EntityPos{spawn.x, spawn.y, spawn.z};
 }
 
-struct LevelFile {
-    uint8_t level = 0;
-    uint32_t xp = 0;
-};
-
-LevelFile parse_level_text(std::string_view text) {
-    std::optional<uint32_t> numbers[2];
-    int found = 0;
-    for (std::string_view word : ascii_words(text)) {
-        if (found == 2) break;
-        if (auto n = parse_number<uint32_t>(word)) numbers[found++] = *n;
-    }
-    constexpr uint32_t kMaxLevel = 50;
-    return LevelFile{static_cast<uint8_t>(std::min(numbers[0].value_or(0), kMaxLevel)), numbers[1].value_or(0)};
-}
-
-struct QuestFile {
-    uint64_t step = 0;
-    std::vector<std::string> progress;
-};
-
-// Lines end at a line feed, a carriage return before it removed; a final line feed opens no line.
-QuestFile parse_quest_text(std::string_view text) {
-    QuestFile quest;
-    bool first = true;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (first) {
-            quest.step = parse_number<uint64_t>(trim_ascii(line)).value_or(0);
-            first = false;
-        } else {
-            quest.progress.emplace_back(line);
-        }
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return quest;
-}
-
 // The four checks in their order; a first claim of a name writes its key file even if a later check refuses.
 std::optional<std::string> admission_refusal(const ServerState& state, const JoinEvent& join) {
     const ServerConfig& config = state.config;
@@ -167,11 +125,19 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
     else
         p.inventory = inventory_new();
 
+    // Only an online player's inventory is ever saved, and every join gives the kit or finds it
+    // given, so an inventory file means the kit was given even when a crash came before its
+    // marker. The kit's inventory reaches the disk before the marker: a kill at any moment
+    // leaves either both, the inventory alone, or neither, and the kit is given exactly once.
     const fs::path kit_path = player_file_path(dir, p.name, ".kit");
     if (!file_exists(kit_path)) {
-        (void)write_file_atomically(kit_path, kKitText);  // the kit file is only a marker: silent
-        add_items(p.inventory, Block::WoodSword, 1);
-        add_items(p.inventory, Block::Apple, 3);
+        bool given = file_exists(player_file_path(dir, p.name, ".inv"));
+        if (!given) {
+            add_items(p.inventory, Block::WoodSword, 1);
+            add_items(p.inventory, Block::Apple, 3);
+            given = save_player_inventory(dir, p.name, p.inventory);
+        }
+        if (given) (void)write_file_atomically(kit_path, kKitText);  // the kit file is only a marker: silent
     }
     p.mode = config.mode;
 

@@ -62,6 +62,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void signal(int number) const { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
 
     // The first whole line of standard output that starts with `prefix`.
     std::optional<std::string> wait_for_line(std::string_view prefix, std::chrono::milliseconds timeout) {

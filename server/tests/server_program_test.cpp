@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "common/chunk.h"
 #include "common/container.h"
+#include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "common/version.h"
 #include "server/command_line.h"
@@ -450,6 +452,75 @@ TEST(ServerProgram, ChatCommandsAndABrokenBlockReachEveryoneAndTheDisk) {
     ASSERT_TRUE(ana.net.hello("Ana", PROTOCOL_VERSION, "", "jeton-ana"));
     EXPECT_EQ(ana.block_at(ground->x, ground->y, ground->z), Block::Air);
     EXPECT_EQ(again.stop(), 0);
+}
+
+// Resident memory of a process in KiB, from its status file.
+long resident_kib(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmRSS:")) return parse_number<long>(trim_ascii(line.substr(6, line.size() - 9))).value_or(-1);
+    }
+    return -1;
+}
+
+TEST(ServerProgram, AnnouncedFramesCostOnlyWhatArrives) {
+    testing::TempDir dir;
+    RunningServer server({"--world", "w", "--view-distance", "2"}, {}, dir.path);
+    ASSERT_NE(server.port, 0);
+    const pid_t pid = server.process->pid();
+    std::this_thread::sleep_for(500ms);
+    const long before = resident_kib(pid);
+    ASSERT_GT(before, 0);
+
+    // Each announces the largest frame a reader accepts, then sends nothing.
+    constexpr int kConnections = 70;
+    const std::vector<uint8_t> largest{0x00, 0x00, 0x10, 0x00};
+    std::vector<testing::NetClient> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.push_back(testing::NetClient::to(server.port));
+        ASSERT_TRUE(clients.back().send_raw(largest));
+    }
+    std::this_thread::sleep_for(1s);
+    const long with = resident_kib(pid);
+    const long per_connection = (with - before) / kConnections;
+    std::printf("resident memory: %ld KiB before, %ld KiB with %d announced frames (%ld KiB each)\n", before, with,
+                kConnections, per_connection);
+    // A connection thread's stack, its reader and the first step of the body; not the megabyte.
+    EXPECT_LT(per_connection, 160);
+
+    clients.clear();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+
+TEST(ServerProgram, AKillDuringAFirstJoinNeverLosesNorDoublesTheKit) {
+    testing::TempDir dir;
+    // Killed once the welcome has come, and at a few moments of the join itself.
+    const std::optional<std::chrono::milliseconds> kills[] = {std::nullopt, 0ms, 5ms, 20ms, 45ms};
+    int trial = 0;
+    for (const auto& kill_after_hello : kills) {
+        SCOPED_TRACE(trial);
+        const std::string world = fmt::format("w{}", trial++);
+        {
+            RunningServer server({"--world", world, "--view-distance", "2"}, {}, dir.path);
+            ASSERT_NE(server.port, 0);
+            auto client = testing::NetClient::to(server.port);
+            ASSERT_TRUE(client.hello("Ana", PROTOCOL_VERSION, "", "jeton-ana"));
+            if (kill_after_hello)
+                std::this_thread::sleep_for(*kill_after_hello);
+            else
+                ASSERT_TRUE(client.read_until<server_msg::Inventory>());
+            server.process->signal(SIGKILL);
+            server.process->wait_exit();
+        }
+        RunningServer server({"--world", world, "--view-distance", "2"}, {}, dir.path);
+        ASSERT_NE(server.port, 0);
+        auto view = join(server.port, "Ana", "jeton-ana");
+        ASSERT_TRUE(view);
+        EXPECT_EQ(count_items(view->inventory.slots, Block::WoodSword), 1u);
+        EXPECT_EQ(count_items(view->inventory.slots, Block::Apple), 3u);
+        EXPECT_EQ(server.stop(), 0);
+    }
 }
 
 }  // namespace

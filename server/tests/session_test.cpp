@@ -176,6 +176,35 @@ TEST_F(Sessions, FirstVisitGetsTheKitOnceAndTheFilesComeBack) {
     EXPECT_EQ(back.health, 32);
 }
 
+// What a kill may have left of a first join; the next join must end with the kit exactly once.
+TEST_F(Sessions, TheKitSurvivesACrashAtAnyPointOfTheFirstJoin) {
+    const std::string kit = inventory_to_text(Inventory{ItemStack{Block::WoodSword, 1}, ItemStack{Block::Apple, 3}});
+    struct Case {
+        const char* left;
+        bool inventory, marker;
+    };
+    const Case cases[] = {
+        {"nothing", false, false},
+        {"the inventory alone", true, false},
+        {"both files", true, true},
+    };
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        for (const char* file : {"ana.inv", "ana.kit"}) fs::remove(players / file);
+        if (c.inventory) put(players / "ana.inv", kit);
+        if (c.marker) put(players / "ana.kit", "épée\n");
+        drain(join(id, "Ana", "jeton"));
+        const Player& p = state.players.at(id);
+        EXPECT_EQ(count_items(p.inventory, Block::WoodSword), 1u);
+        EXPECT_EQ(count_items(p.inventory, Block::Apple), 3u);
+        // Before any leave or save, the disk already holds the kit and then its marker.
+        EXPECT_EQ(text_of(players / "ana.inv"), kit);
+        EXPECT_EQ(text_of(players / "ana.kit"), "épée\n");
+        leave(id++);
+    }
+}
+
 TEST_F(Sessions, NewcomerAndOthersGetTheirMessagesInOrder) {
     ItemEntity item;
     item.id = 5;

@@ -298,6 +298,15 @@ TEST(WorldFolderText, PlayerFilesUseTheLowerCasedName) {
     EXPECT_EQ(player_file_path("w", "Ana", ".key"), fs::path("w") / "players" / "ana.key");
 }
 
+// Empty lines at the end and the carriage returns that end a line cannot come back from a save,
+// so they are not read as progress.
+TEST(WorldFolderText, QuestLinesASaveCannotGiveBackAreDropped) {
+    const QuestFile read = parse_quest_text("3\n\nchasse\r\r\nmine\n\n\r\n");
+    EXPECT_EQ(read.step, 3u);
+    EXPECT_EQ(read.progress, (std::vector<std::string>{"", "chasse", "mine"}));
+    EXPECT_EQ(parse_quest_text(quest_text(read.step, read.progress)), read);
+}
+
 TEST_F(WorldFolder, QuestFileWithoutProgressIsTheStepAndALineFeed) {
     fs::create_directories(dir / "players");
     save_player_quest(dir, "Ana", 3, {});

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -46,38 +47,131 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
     return text;
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
-                                                       std::span<const uint8_t> bytes, unsigned mode) {
+int FileCalls::open(const std::filesystem::path& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags, mode);
+}
+ssize_t FileCalls::write(int fd, const uint8_t* bytes, size_t size) { return ::write(fd, bytes, size); }
+int FileCalls::fsync(int fd) { return ::fsync(fd); }
+int FileCalls::close(int fd) { return ::close(fd); }
+int FileCalls::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileCalls::unlink(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
+
+FileCalls& system_file_calls() {
+    static FileCalls calls;
+    return calls;
+}
+
+namespace {
+
+// Enough files in flight for the flushes to share the disk's work, few enough descriptors.
+constexpr size_t kOpenAtOnce = 128;
+
+std::filesystem::path tmp_path_of(const std::filesystem::path& path) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    // A leftover ".tmp" would keep its old permissions through O_CREAT.
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return std::unexpected(errno_text(errno));
+    return tmp;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// 0 or the errno of the failed write.
+int write_fully(FileCalls& calls, int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
-    int err = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = calls.write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            err = errno;
-            break;
+            return errno;
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(errno_text(err));
-    }
-    return {};
+    return 0;
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text,
-                                                       unsigned mode) {
-    return write_file_atomically(
-        path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
+// The rename is only durable once the folder that holds the name is on the disk too.
+int flush_folder(FileCalls& calls, const std::filesystem::path& folder) {
+    const int fd = calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    int err = calls.fsync(fd) == 0 ? 0 : errno;
+    // Some file systems cannot flush a folder at all; the files themselves are on the disk.
+    if (err == EINVAL) err = 0;
+    calls.close(fd);
+    return err;
+}
+
+}  // namespace
+
+std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files, unsigned mode, FileCalls& calls) {
+    std::vector<int> errors(files.size(), 0);
+    for (size_t begin = 0; begin < files.size(); begin += kOpenAtOnce) {
+        const size_t end = std::min(files.size(), begin + kOpenAtOnce);
+        std::vector<int> fds(end - begin, -1);
+        for (size_t i = begin; i < end; ++i) {
+            const std::filesystem::path tmp = tmp_path_of(files[i].path);
+            // A leftover ".tmp" would keep its old permissions through O_CREAT.
+            calls.unlink(tmp);
+            const int fd = calls.open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+            if (fd < 0) {
+                errors[i] = errno;
+                continue;
+            }
+            fds[i - begin] = fd;
+            errors[i] = write_fully(calls, fd, files[i].bytes);
+        }
+        // Flushing after the whole group is written lets the disk take their data together.
+        for (size_t i = begin; i < end; ++i) {
+            const int fd = fds[i - begin];
+            if (fd < 0) continue;
+            if (errors[i] == 0 && calls.fsync(fd) != 0) errors[i] = errno;
+            if (calls.close(fd) != 0 && errors[i] == 0) errors[i] = errno;
+        }
+    }
+
+    std::vector<std::filesystem::path> folders;
+    std::vector<size_t> folder_index(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::filesystem::path tmp = tmp_path_of(files[i].path);
+        if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
+        if (errors[i] != 0) {
+            calls.unlink(tmp);
+            continue;
+        }
+        const std::filesystem::path folder = folder_of(files[i].path);
+        const auto known = std::find(folders.begin(), folders.end(), folder);
+        folder_index[i] = static_cast<size_t>(known - folders.begin());
+        if (known == folders.end()) folders.push_back(folder);
+    }
+    std::vector<int> folder_errors(folders.size(), 0);
+    for (size_t f = 0; f < folders.size(); ++f) folder_errors[f] = flush_folder(calls, folders[f]);
+
+    std::vector<WriteResult> results;
+    results.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        // A folder that could not be flushed leaves the new name at risk: the caller writes again.
+        const int err = errors[i] != 0 ? errors[i] : folder_errors[folder_index[i]];
+        if (err != 0)
+            results.emplace_back(std::unexpected(errno_text(err)));
+        else
+            results.emplace_back();
+    }
+    return results;
+}
+
+WriteResult write_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode,
+                                  FileCalls& calls) {
+    const FileWrite file{path, bytes};
+    return std::move(write_files_atomically(std::span(&file, 1), mode, calls).front());
+}
+
+WriteResult write_file_atomically(const std::filesystem::path& path, std::string_view text, unsigned mode,
+                                  FileCalls& calls) {
+    return write_file_atomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode,
+                                 calls);
 }
 
 }  // namespace quervel

@@ -1,5 +1,8 @@
-// Whole-file reads and writes for the world folder: bounded reads, writes through a ".tmp" and a rename.
+// Whole-file reads and writes for the world folder: bounded reads, writes through a ".tmp",
+// a flush and a rename.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,12 +23,40 @@ std::optional<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path&
 // The whole file as text; none when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
-// Writes "<path>.tmp" in full, then renames it over `path`, so a crash or a full disk leaves
-// the old file or the new one, never a truncated one. The error is the system's text.
-// `mode` is the new file's permission bits (before the umask).
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
-                                                       std::span<const uint8_t> bytes, unsigned mode = 0644);
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view text,
-                                                       unsigned mode = 0644);
+// The system calls that writing goes through, so that a test can watch their order or make
+// one fail. Each returns what the system call returns, with errno set on failure.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int open(const std::filesystem::path& path, int flags, mode_t mode);
+    virtual ssize_t write(int fd, const uint8_t* bytes, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    virtual int unlink(const std::filesystem::path& path);
+};
+
+FileCalls& system_file_calls();
+
+struct FileWrite {
+    std::filesystem::path path;
+    std::span<const uint8_t> bytes;
+};
+
+using WriteResult = std::expected<void, std::string>;
+
+// Writes "<path>.tmp" in full, flushes it to the disk, renames it over `path` and flushes the
+// folder, so that a crash, a power cut or a full disk leaves the old file or the new one,
+// never an empty or truncated one. The error is the system's text. `mode` is the new file's
+// permission bits (before the umask).
+WriteResult write_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                  unsigned mode = 0644, FileCalls& calls = system_file_calls());
+WriteResult write_file_atomically(const std::filesystem::path& path, std::string_view text, unsigned mode = 0644,
+                                  FileCalls& calls = system_file_calls());
+
+// The same for many files, with the flushes done as a batch: every ".tmp" written, then every
+// one flushed, then the renames, then each folder flushed once. One result per file, in order.
+std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files, unsigned mode = 0644,
+                                                FileCalls& calls = system_file_calls());
 
 }  // namespace quervel

@@ -5,46 +5,20 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <utility>
 
 #include "common/inventory.h"
 #include "common/util/numeric.h"
-#include "common/util/words.h"
 #include "server/net/console.h"
 #include "server/game/tick.h"
-
 
 namespace quervel {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kSeedPrefix = "seed=";
-
-// Calls `f` with each line, a carriage return before the line feed removed.
-template <typename F>
-void for_each_line(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        f(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
-
-std::optional<uint64_t> parse_level_seed(std::string_view text) {
-    text = trim_ascii(text);
-    if (!text.starts_with(kSeedPrefix)) return std::nullopt;
-    return parse_number<uint64_t>(text.substr(kSeedPrefix.size()));
-}
 
 uint64_t clock_seed() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -82,13 +56,13 @@ std::expected<uint64_t, std::string> choose_seed(const fs::path& dir, uint64_t c
             level.string()));
     }
     const uint64_t seed = configured != 0 ? configured : clock_seed();
-    write_file_or_report(level, fmt::format("{}{}\n", kSeedPrefix, seed));
+    write_file_or_report(level, level_seed_text(seed));
     return seed;
 }
 
 float read_time_of_day(const fs::path& dir) {
     if (auto text = read_text_file(dir / "time.txt")) {
-        if (auto t = parse_number<float>(trim_ascii(*text))) return *t;
+        if (auto t = parse_time_of_day(*text)) return *t;
     }
     return kDefaultTimeOfDay;
 }
@@ -122,7 +96,7 @@ void save_containers(const ServerState& state) {
 
 void save_crops(const ServerState& state) {
     std::string text;
-    for (const BlockPos& p : state.crops) text += fmt::format("{} {} {}\n", p.x, p.y, p.z);
+    for (const BlockPos& p : state.crops) text += xyz_line(p);
     write_file_or_report(state.world.dir / "crops.txt", std::move(text));
 }
 
@@ -133,19 +107,29 @@ void save_sections(WorldStore& world) {
     // removed world folder does not (that would bring back a world without its seed).
     std::error_code ignored;
     fs::create_directory(world.dir / "chunks", ignored);
-    size_t failures = 0;
+    std::vector<ChunkPos> positions;
+    std::vector<std::vector<uint8_t>> blobs;
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
         if (it == world.chunks.end()) continue;
-        const std::vector<uint8_t> blob = encode_chunk(it->second->chunk);
-        if (auto done = write_file_atomically(chunk_file_path(world.dir, pos), blob); !done) {
-            if (failures == 0) {
-                console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x,
-                                        pos.y, pos.z, done.error()));
-            }
-            ++failures;
-            world.dirty.insert(pos);
+        positions.push_back(pos);
+        blobs.push_back(encode_chunk(it->second->chunk));
+    }
+    std::vector<FileWrite> files;
+    files.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) files.push_back(FileWrite{chunk_file_path(world.dir, positions[i]), blobs[i]});
+    // One batch, so that the flushes of a big save share the disk's work.
+    const std::vector<WriteResult> written = write_files_atomically(files);
+    size_t failures = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (written[i]) continue;
+        const ChunkPos& pos = positions[i];
+        if (failures == 0) {
+            console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x, pos.y,
+                                    pos.z, written[i].error()));
         }
+        ++failures;
+        world.dirty.insert(pos);
     }
     if (failures > 0) {
         console_err(fmt::format(
@@ -197,15 +181,16 @@ void save_world(ServerState& state) {
         save_player_quest(dir, p.name, p.quest, p.quest_progress);
         save_player_level(dir, p.name, p.level, p.xp);
     }
-    write_file_or_report(dir / "time.txt", float_text(state.time_of_day) + "\n");
+    write_file_or_report(dir / "time.txt", time_of_day_text(state.time_of_day));
     save_containers(state);
     save_crops(state);
     save_sections(state.world);
 }
 
-void write_file_or_report(fs::path path, std::string text) {
-    if (auto done = write_file_atomically(path, text); !done)
-        console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+bool write_file_or_report(fs::path path, std::string text) {
+    auto done = write_file_atomically(path, text);
+    if (!done) console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
+    return done.has_value();
 }
 
 std::string lower_case_name(std::string_view name) {
@@ -225,56 +210,20 @@ fs::path player_file_path(const fs::path& dir, std::string_view name, std::strin
 fs::path player_pos_path(const fs::path& dir, std::string_view name) { return player_file_path(dir, name, ".txt"); }
 
 void save_player_position(const fs::path& dir, std::string_view name, EntityPos pos) {
-    write_file_or_report(player_pos_path(dir, name),
-                         fmt::format("{} {} {}\n", float_text(pos.x), float_text(pos.y), float_text(pos.z)));
+    write_file_or_report(player_pos_path(dir, name), position_text(pos));
 }
 
-void save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
-    write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
+bool save_player_inventory(const fs::path& dir, std::string_view name, std::span<const Slot> inventory) {
+    return write_file_or_report(player_file_path(dir, name, ".inv"), inventory_to_text(inventory));
 }
 
 void save_player_quest(const fs::path& dir, std::string_view name, uint64_t quest,
                        std::span<const std::string> progress) {
-    std::string text = fmt::format("{}\n", quest);
-    for (size_t i = 0; i < progress.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += progress[i];
-    }
-    write_file_or_report(player_file_path(dir, name, ".quest"), std::move(text));
+    write_file_or_report(player_file_path(dir, name, ".quest"), quest_text(quest, progress));
 }
 
 void save_player_level(const fs::path& dir, std::string_view name, uint8_t level, uint32_t xp) {
-    write_file_or_report(player_file_path(dir, name, ".level"), fmt::format("{} {}\n", level, xp));
-}
-
-std::optional<EntityPos> parse_position_text(std::string_view text) {
-    float v[3]{};
-    int found = 0;
-    bool finite = true;
-    for (std::string_view piece : ascii_words(text)) {
-        // A number that is not finite reads as NaN here, which spoils the whole position.
-        const auto parsed = parse_float_or(piece, std::numeric_limits<float>::quiet_NaN());
-        if (!parsed) continue;
-        const float value = *parsed;
-        if (!std::isfinite(value)) finite = false;
-        if (found < 3) v[found] = value;
-        ++found;
-    }
-    if (found != 3 || !finite) return std::nullopt;
-    return EntityPos{v[0], v[1], v[2]};
-}
-
-std::optional<BlockPos> parse_xyz_line(std::string_view text) {
-    int32_t v[3]{};
-    int found = 0;
-    for (std::string_view piece : ascii_words(text)) {
-        const auto n = parse_number<int32_t>(piece);
-        if (!n) continue;
-        if (found < 3) v[found] = *n;
-        ++found;
-    }
-    if (found != 3) return std::nullopt;
-    return BlockPos{v[0], v[1], v[2]};
+    write_file_or_report(player_file_path(dir, name, ".level"), level_text(level, xp));
 }
 
 }  // namespace quervel

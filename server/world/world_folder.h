@@ -16,6 +16,7 @@
 #include "common/util/channel.h"
 #include "server/config.h"
 #include "server/world/file_io.h"
+#include "server/world/world_text.h"
 #include "server/net/events.h"
 #include "server/game/state.h"
 
@@ -31,8 +32,9 @@ std::expected<ServerState, std::string> open_world(ServerConfig config);
 // Writes players, time, containers, crops and dirty sections; failures are reported and retried next time.
 void save_world(ServerState& state);
 
-// Writes through "<path>.tmp" and a rename; a failure is reported on standard error.
-void write_file_or_report(std::filesystem::path path, std::string text);
+// Writes through "<path>.tmp" and a rename; a failure is reported on standard error. True
+// when the file is on the disk.
+bool write_file_or_report(std::filesystem::path path, std::string text);
 
 // The full Unicode lower-case mapping of a name: the key of its player files.
 std::string lower_case_name(std::string_view name);
@@ -43,15 +45,9 @@ std::filesystem::path player_file_path(const std::filesystem::path& dir, std::st
 std::filesystem::path player_pos_path(const std::filesystem::path& dir, std::string_view name);
 
 void save_player_position(const std::filesystem::path& dir, std::string_view name, EntityPos pos);
-void save_player_inventory(const std::filesystem::path& dir, std::string_view name, std::span<const Slot> inventory);
+bool save_player_inventory(const std::filesystem::path& dir, std::string_view name, std::span<const Slot> inventory);
 void save_player_quest(const std::filesystem::path& dir, std::string_view name, uint64_t quest,
                        std::span<const std::string> progress);
 void save_player_level(const std::filesystem::path& dir, std::string_view name, uint8_t level, uint32_t xp);
-
-// A position file: exactly three finite floats among the white-space separated pieces.
-std::optional<EntityPos> parse_position_text(std::string_view text);
-
-// Exactly three signed 32-bit integers among the white-space separated pieces.
-std::optional<BlockPos> parse_xyz_line(std::string_view text);
 
 }  // namespace quervel

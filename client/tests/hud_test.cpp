@@ -1,0 +1,471 @@
+// The heads-up display read back from its batch: what is drawn, where, in which colour.
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include "client/app/frame_input.h"
+#include "client/game/input/input_phase.h"
+#include "client/hud/hud.h"
+#include "client/tests/hud_fixture.h"
+#include "client/ui/icons.h"
+#include "common/quest.h"
+
+namespace quervel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::mob_at;
+using testing::player_at;
+using testing::has_centred_text;
+using testing::has_rect;
+using testing::has_shadowed_text;
+using testing::has_text;
+using testing::HudSession;
+using testing::quad_at;
+using testing::quad_count;
+using testing::quads_coloured;
+
+constexpr Rgba kHeartRed{0.86f, 0.12f, 0.14f, 1}, kHeartDark{0.12f, 0.08f, 0.08f, 0.75f}, kHeartLight{1, 0.75f, 0.75f, 1};
+
+Instant after(const GameSession& s, float seconds) {
+    return s.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(seconds));
+}
+
+TEST(Hud, LoadingScreenAloneUntilMovementStarts) {
+    for (const bool welcomed : {false, true}) {
+        HudSession f;
+        GameSession& s = f.session;
+        s.movement_enabled = false;
+        s.welcomed = welcomed;
+        for (int32_t x = 0; x < 3; ++x) testing::put_section(s.world, {x, 0, 0}, Block::Stone);
+        // Nothing else shows on this screen, whatever is pending.
+        s.death_text = "a été tué";
+        s.chat_line = "salut";
+        s.panel_open = true;
+        s.inventory[0] = ItemStack{Block::Stone, 3};
+        const UiBatch b = f.draw();
+        UiBatch want;
+        push_flat_rect(want, 0, 0, 1280, 720, {0.05f, 0.07f, 0.1f, 0.85f});
+        draw_text_centered(want, 640, 350, 3, welcomed ? "Chargement du monde…" : "Connexion au serveur…", kWhite);
+        draw_text_centered(want, 640, 385, 2, "3 chunks reçus", {0.7f, 0.75f, 0.8f, 1});
+        ASSERT_EQ(quad_count(b), quad_count(want)) << welcomed;
+        EXPECT_EQ(testing::find_run(b, want), 0u);
+    }
+}
+
+TEST(Hud, HiddenDrawsNothingButStoresTheSize) {
+    HudSession f;
+    f.session.hide_hud = true;
+    f.session.death_text = "mort";
+    const UiBatch b = f.draw(800, 600, 2);
+    EXPECT_TRUE(b.vertices.empty());
+    EXPECT_EQ(f.session.screen_size, (std::array<float, 2>{800, 600}));
+    EXPECT_EQ(f.session.ui_scale, 2.0f);
+}
+
+TEST(Hud, HotbarSlotsStacksAndSelection) {
+    HudSession f;
+    GameSession& s = f.session;
+    s.inventory[3] = ItemStack{Block::Stone, 5};
+    s.inventory[20] = ItemStack{Block::Apple, 2};  // not on the hotbar
+    s.hotbar_slot = 3;
+    const float u = 2, x0 = 640 - 450, y0 = 720 - 120;
+    const UiBatch b = f.draw(1280, 720, u);
+    EXPECT_TRUE(has_rect(b, x0 - 6, y0 - 6, x0 + 906, y0 + 106, {0.08f, 0.08f, 0.1f, 0.55f}));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(has_rect(b, x0 + 100 * i + 4, y0 + 4, x0 + 100 * i + 96, y0 + 96, {1, 1, 1, 0.08f})) << i;
+    UiBatch stack;
+    draw_item_stack(stack, x0 + 300 + 50, y0 + 50, 100, {Block::Stone, 5}, u);
+    EXPECT_TRUE(testing::find_run(b, stack));
+    UiBatch outline;
+    draw_outline(outline, x0 + 300 - 2, y0 - 2, 104, 104, 6, {1, 0.95f, 0.8f, 1});
+    EXPECT_TRUE(testing::find_run(b, outline));
+    // The held item's name over the hearts, and the item in hand at the bottom right.
+    EXPECT_TRUE(has_centred_text(b, 640, y0 - 80 - 32, 4, block_name(Block::Stone)));
+    EXPECT_EQ(quads_coloured(b, {0.78f, 0.78f, 0.8f, 1}).size(), 2u);  // the front faces of both cubes
+}
+
+// The lit pixel (col, row) of heart i, its row jittered by j.
+struct HeartPixel {
+    float x0, y0;
+};
+HeartPixel heart_pixel(float x0, float y0, float u, int i, int col, int row, float j) {
+    return {x0 + 17 * u * static_cast<float>(i % 10) + 2 * u * static_cast<float>(col),
+            y0 - 32 * u - 15 * u * static_cast<float>(i / 10) + j + 2 * u * static_cast<float>(row)};
+}
+
+TEST(Hud, HeartsRowsHalvesAndJitter) {
+    struct Case {
+        uint8_t level, health;
+        size_t full, half, empty;
+        int rows;
+    };
+    for (const Case& c : {Case{0, 20, 10, 0, 0, 1}, Case{0, 3, 1, 1, 8, 1}, Case{40, 60, 30, 0, 0, 3},
+                          Case{45, 31, 15, 1, 14, 3}, Case{3, 0, 0, 0, 11, 2}}) {
+        HudSession f;
+        f.session.level = c.level;
+        f.session.health = c.health;
+        f.session.inventory[0] = ItemStack{Block::Apple, 1};
+        const UiBatch b = f.draw_at(after(f.session, 0.05f));
+        EXPECT_EQ(quads_coloured(b, kHeartRed).size(), 26 * c.full + 15 * c.half) << +c.level << " " << +c.health;
+        EXPECT_EQ(quads_coloured(b, kHeartLight).size(), c.full + c.half);
+        EXPECT_EQ(quads_coloured(b, kHeartDark).size(), 27 * c.empty + 11 * c.half);
+        // The held item's name rises by 16u a row: y0 - 88u with three.
+        EXPECT_TRUE(has_centred_text(b, 640, 660 - 40 - 16 * c.rows, 2, block_name(Block::Apple))) << c.rows;
+    }
+
+    // Health 3 at u = 2, 0.05 s in: heart 0 full, heart 1 half (columns 4 to 6 dark), the rest
+    // empty; only the first two jitter, by round(sin(1.5 + i) * 2) = 2 and 1.
+    HudSession f;
+    f.session.health = 3;
+    const float u = 2, x0 = 640 - 450, y0 = 720 - 120;
+    const UiBatch b = f.draw_at(after(f.session, 0.05f), 1280, 720, u);
+    struct Pixel {
+        int heart, col, row;
+        float jitter;
+        Rgba colour;
+    };
+    for (const Pixel& p : {Pixel{0, 0, 1, 2, kHeartRed}, Pixel{0, 6, 1, 2, kHeartRed}, Pixel{0, 1, 1, 2, kHeartLight},
+                           Pixel{1, 0, 1, 1, kHeartRed}, Pixel{1, 1, 1, 1, kHeartLight}, Pixel{1, 4, 1, 1, kHeartDark},
+                           Pixel{1, 6, 2, 1, kHeartDark}, Pixel{2, 0, 1, 0, kHeartDark}, Pixel{2, 1, 1, 0, kHeartDark},
+                           Pixel{9, 3, 5, 0, kHeartDark}}) {
+        const HeartPixel at = heart_pixel(x0, y0, u, p.heart, p.col, p.row, p.jitter);
+        EXPECT_TRUE(has_rect(b, at.x0, at.y0, at.x0 + 2 * u, at.y0 + 2 * u, p.colour))
+            << p.heart << " " << p.col << " " << p.row;
+    }
+    // Above four half-hearts nothing jitters.
+    f.session.health = 5;
+    const UiBatch calm = f.draw_at(after(f.session, 0.05f), 1280, 720, u);
+    const HeartPixel at = heart_pixel(x0, y0, u, 0, 0, 1, 0);
+    EXPECT_TRUE(has_rect(calm, at.x0, at.y0, at.x0 + 2 * u, at.y0 + 2 * u, kHeartRed));
+}
+
+TEST(Hud, ExperienceLevelAndModeLabel) {
+    struct Case {
+        GameMode mode;
+        bool flying;
+        uint8_t level;
+        uint32_t xp;
+        float fill;  // of 450
+        std::string_view label;
+    };
+    for (const Case& c : {Case{GameMode::Survival, false, 2, 13, 90, "Survie"},
+                          Case{GameMode::Survival, true, 0, 500, 450, "Survie"},
+                          Case{GameMode::Creative, false, 2, 13, 0, "Créatif"},
+                          Case{GameMode::Creative, true, 2, 13, 0, "Créatif · vol"}}) {
+        HudSession f;
+        GameSession& s = f.session;
+        s.mode = c.mode;
+        s.flying = c.flying;
+        s.level = c.level;
+        s.xp = c.xp;
+        s.inventory[0] = ItemStack{Block::Apple, 1};
+        const float x0 = 415, y0 = 660;
+        const UiBatch b = f.draw();
+        const bool survival = c.mode == GameMode::Survival;
+        EXPECT_TRUE(has_shadowed_text(b, x0 + 464, y0 + 18, 2, c.label, {1, 1, 1, 0.7f})) << c.label;
+        EXPECT_EQ(has_rect(b, x0, y0 - 12, x0 + 450, y0 - 6, {0, 0, 0, 0.6f}), survival);
+        EXPECT_EQ(has_rect(b, x0, y0 - 12, x0 + c.fill, y0 - 6, {0.45f, 0.85f, 0.3f, 1}), survival);
+        EXPECT_EQ(has_centred_text(b, 640, y0 - 28, 2, std::to_string(c.level), {0.65f, 1, 0.45f, 1}), survival);
+        EXPECT_EQ(quads_coloured(b, kHeartDark).empty() && quads_coloured(b, kHeartRed).empty(), !survival);
+        // In Creative the held name sits just above the hotbar.
+        if (!survival) {
+            EXPECT_TRUE(has_centred_text(b, 640, y0 - 22, 2, block_name(Block::Apple)));
+        }
+    }
+}
+
+TEST(Hud, BossBarAndTheHoverHintBelowIt) {
+    struct Case {
+        std::optional<float> updated_ago;
+        uint8_t health, max;
+        std::optional<float> fill;  // none: no bar
+    };
+    for (const Case& c : {Case{1.0f, 5, 10, 0.5f}, Case{1.0f, 12, 10, 1.0f}, Case{1.6f, 5, 10, std::nullopt},
+                          Case{1.0f, 0, 10, std::nullopt}, Case{1.0f, 5, 0, std::nullopt},
+                          Case{std::nullopt, 5, 10, std::nullopt}}) {
+        HudSession f;
+        GameSession& s = f.session;
+        const Instant now = after(s, 5);
+        s.boss.kind = MobKind::Watcher;
+        s.boss.health = c.health;
+        s.boss.max_health = c.max;
+        if (c.updated_ago)
+            s.boss.updated = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(*c.updated_ago));
+        s.hover_text = "Coffre";
+        const UiBatch b = f.draw_at(now);
+        const bool shown = c.fill.has_value();
+        EXPECT_EQ(has_centred_text(b, 640, 14, 2.5f, mob_display_name(MobKind::Watcher), {0.86f, 0.72f, 1, 1}), shown);
+        EXPECT_EQ(has_rect(b, 378, 32, 902, 52, {0, 0, 0, 0.7f}), shown);
+        if (shown) {
+            EXPECT_TRUE(has_rect(b, 380, 34, 380 + 520 * *c.fill, 50, {0.55f, 0.24f, 0.92f, 1}));
+        }
+        const float top = shown ? 62 : 12, w = text_width("Coffre", 2);
+        EXPECT_TRUE(has_rect(b, 640 - w / 2 - 8, top, 640 + w / 2 + 8, top + 24, {0, 0, 0, 0.55f})) << top;
+        EXPECT_TRUE(has_centred_text(b, 640, top + 7, 2, "Coffre"));
+    }
+}
+
+TEST(Hud, QuestLineBelowTheMinimapOrAtTheTop) {
+    struct Case {
+        uint16_t quest;
+        bool minimap;
+        float top;
+    };
+    for (const Case& c : {Case{3, false, 8}, Case{0, true, 12 + 147 + 24}, Case{16, false, 8}, Case{40, true, 183}}) {
+        HudSession f;
+        GameSession& s = f.session;
+        s.quest = c.quest;
+        if (c.minimap) s.minimap.assign(49 * 49, Rgba{0.2f, 0.5f, 0.2f, 1});
+        const UiBatch b = f.draw();
+        const Rgba gold{1, 0.88f, 0.6f, 1};
+        if (c.quest >= 16) {
+            const std::string_view done = "Toutes les quêtes sont accomplies !";
+            EXPECT_TRUE(has_shadowed_text(b, 1280 - 14 - text_width(done, 2), c.top + 6, 2, done, gold));
+            EXPECT_TRUE(quads_coloured(b, {0, 0, 0, 0.42f}).empty());
+            continue;
+        }
+        const Quest& q = QUESTS[c.quest];
+        const float t = 1280 - std::max(text_width(q.title, 2), text_width(q.instruction, 1.5f)) - 22;
+        EXPECT_TRUE(has_rect(b, t - 8, c.top, 1272, c.top + 40, {0, 0, 0, 0.42f})) << c.quest;
+        EXPECT_TRUE(has_shadowed_text(b, t, c.top + 6, 2, q.title, gold));
+        EXPECT_TRUE(has_shadowed_text(b, t, c.top + 24, 1.5f, q.instruction, {1, 1, 1, 0.8f}));
+    }
+    // An open panel hides the quest line.
+    HudSession f;
+    f.session.panel_open = true;
+    f.session.panel = 7;
+    EXPECT_TRUE(quads_coloured(f.draw(), {0, 0, 0, 0.42f}).empty());
+}
+
+TEST(Hud, MinimapSamplesMarkersAndArrow) {
+    HudSession f;
+    GameSession& s = f.session;
+    s.minimap.assign(49 * 49, Rgba{0.2f, 0.5f, 0.2f, 1});
+    s.minimap[49 + 2] = Rgba{0.1f, 0.2f, 0.9f, 1};
+    s.minimap_centre = {100, 64, 200};
+    s.position = {100.5f, 70.2f, 200};
+    s.mobs[1] = mob_at(MobKind::Zombie, {110, 70, 200});
+    s.mobs[2] = mob_at(MobKind::Zombie, {104, 70, 200});
+    s.mobs[2].died_at = s.started;
+    s.mobs[3] = mob_at(MobKind::Villager, {149, 70, 200});  // 24.5 cells: off the picture
+    s.mobs[4] = mob_at(MobKind::Tidemother, {100, 70, 196});
+    s.players[9] = player_at("Ana", {100, 64, 190});
+    const float u = 1, c = 3, left = 1280 - 147 - 12, cx = left + 73.5f, cy = 12 + 73.5f;
+    const UiBatch b = f.draw();
+    EXPECT_TRUE(has_rect(b, left - 3, 9, left + 150, 15 + 147, {0.86f, 0.74f, 0.55f, 0.9f}));
+    EXPECT_TRUE(has_rect(b, left, 12, left + 147, 159, {0.04f, 0.04f, 0.07f, 1}));
+    EXPECT_TRUE(has_rect(b, left + 2 * c, 12 + c, left + 3 * c, 12 + 2 * c, {0.1f, 0.2f, 0.9f, 1}));
+    EXPECT_EQ(quads_coloured(b, {0.2f, 0.5f, 0.2f, 1}).size(), 49u * 49 - 1);
+    EXPECT_TRUE(has_rect(b, cx + 15 - 2, cy - 2, cx + 15 + 2, cy + 2, {1, 0.2f, 0.15f, 1}));       // zombie
+    EXPECT_FALSE(has_rect(b, cx + 6 - 2, cy - 2, cx + 6 + 2, cy + 2, {1, 0.2f, 0.15f, 1}));       // dead
+    EXPECT_TRUE(quads_coloured(b, {0.4f, 1, 0.45f, 1}).empty());                                   // villager
+    EXPECT_TRUE(has_rect(b, cx - 4, cy - 6 - 4, cx + 4, cy - 6 + 4, {0.75f, 0.35f, 1, 1}));         // boss
+    EXPECT_TRUE(has_rect(b, cx - 2.5f, cy - 15 - 2.5f, cx + 2.5f, cy - 15 + 2.5f, {0.3f, 0.7f, 1, 1}));
+    // Yaw 0 points the arrow's tip up the picture, 7u from the player's point.
+    bool arrow = false;
+    for (size_t q = 0; q < quad_count(b); ++q) {
+        const UiVertex& tip = b.vertices[4 * q];
+        arrow |= testing::near(tip.pos[0], cx + 0.75f) && testing::near(tip.pos[1], cy - 7) &&
+                 testing::near(b.vertices[4 * q + 2].pos[1], cy + 0.35f * 7);
+    }
+    EXPECT_TRUE(arrow);
+    EXPECT_TRUE(has_shadowed_text(b, cx - 3 * u, 14, 1.5f, "N", {1, 1, 1, 0.9f}));
+    EXPECT_TRUE(has_shadowed_text(b, left + 147 - text_width("100 70 200", 1.5f), 12 + 147 + 7, 1.5f, "100 70 200",
+                                  {1, 1, 1, 0.85f}));
+    // An open panel hides it.
+    s.panel_open = true;
+    s.panel = 7;
+    EXPECT_TRUE(quads_coloured(f.draw(), {0.04f, 0.04f, 0.07f, 1}).empty());
+}
+
+TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
+    // Twenty fresh lines: 8 shown closed, 14 open under the typed line.
+    HudSession f;
+    GameSession& s = f.session;
+    const Instant now = after(s, 30);
+    for (int i = 0; i < 20; ++i) s.chat.push_back({fmt::format("ligne {}", i), now});
+    const Rgba box{0, 0, 0, 0.35f};
+    const float right = 8 + 0.6f * 1280;
+    UiBatch closed = f.draw_at(now);
+    EXPECT_EQ(quads_coloured(closed, box).size(), 8u);
+    EXPECT_TRUE(has_rect(closed, 8, 720 - 84, right, 720 - 62, box));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 79, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 84 - 7 * 22 + 5, 2, "ligne 12"));
+
+    s.chat_line = "abc";
+    // 30 s in: floor(60) is even, the caret shows; a quarter second later it does not.
+    UiBatch open = f.draw_at(now);
+    EXPECT_EQ(quads_coloured(open, box).size(), 14u);
+    EXPECT_TRUE(has_rect(open, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.6f}));
+    EXPECT_TRUE(has_text(open, 14, 720 - 79, 2, "abc_"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 110 + 5, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 110 - 13 * 22 + 5, 2, "ligne 6"));
+    const UiBatch blink = f.draw_at(after(s, 30.75f));
+    EXPECT_TRUE(has_text(blink, 14, 720 - 79, 2, "abc"));
+    EXPECT_FALSE(has_text(blink, 14, 720 - 79, 2, "abc_"));
+
+    // Closed, the newest line 10.5 s old hides the history; one 9.5 s old shows at half opacity.
+    struct Case {
+        float age;
+        std::optional<float> alpha;
+    };
+    for (const Case& c : {Case{10.5f, std::nullopt}, Case{9.5f, 0.5f}, Case{3, 1.0f}}) {
+        HudSession g;
+        const Instant at = after(g.session, 30);
+        g.session.chat.push_back({"vieux", g.session.started});
+        g.session.chat.push_back({"bonjour", at - std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<float>(c.age))});
+        const UiBatch b = g.draw_at(at);
+        const float a = c.alpha.value_or(0);
+        EXPECT_EQ(has_rect(b, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.35f * a}), c.alpha.has_value()) << c.age;
+        EXPECT_EQ(has_text(b, 14, 720 - 79, 2, "bonjour", {1, 1, 1, a}), c.alpha.has_value()) << c.age;
+        EXPECT_FALSE(has_text(b, 14, 720 - 79 - 22, 2, "vieux", {1, 1, 1, 0}));
+    }
+}
+
+TEST(Hud, LongChatLinesStopAtTheirBox) {
+    HudSession f;
+    f.session.chat.push_back({std::string(100000, 'W'), after(f.session, 1)});
+    const UiBatch b = f.draw_at(after(f.session, 1));
+    // W is 13 runs of pixels; glyphs start every 12 px from 14 up to the box's edge at 776.
+    const size_t glyphs = (776 - 14 + 11) / 12;
+    const size_t w = quad_count(testing::text_batch(0, 0, 2, "W", kWhite));
+    EXPECT_EQ(quads_coloured(b, kWhite).size(), glyphs * w);
+}
+
+TEST(Hud, NameTagsInFrontAndInReach) {
+    struct Case {
+        Vec3f at;
+        bool tag;
+    };
+    for (const Case& c : {Case{{0, 64, -10}, true}, Case{{0, 64, -64.5f}, false}, Case{{0, 64, 10}, false},
+                          Case{{0, 64, -0.05f}, false}, Case{{300, 64, -10}, false}}) {
+        HudSession f;
+        GameSession& s = f.session;
+        s.position = {0, 64, 0};
+        s.yaw = 0;
+        s.pitch = 0;
+        s.players[5] = player_at("Bertille", c.at);
+        const UiBatch b = f.draw();
+        const bool drawn = !quads_coloured(b, {0, 0, 0, 0.4f}).empty();
+        EXPECT_EQ(drawn, c.tag) << c.at[0] << " " << c.at[2];
+        if (!c.tag) continue;
+        // Straight ahead: centred, above the middle by the head's height seen 10 blocks off.
+        const float w = -c.at[2], sy = (1 - 0.53f * 1.428148f / w) / 2 * 720, wn = text_width("Bertille", 2);
+        EXPECT_TRUE(has_rect(b, 640 - wn / 2 - 4, sy - 4, 640 + wn / 2 + 4, sy + 18, {0, 0, 0, 0.4f}));
+        EXPECT_TRUE(has_text(b, 640 - wn / 2, sy, 2, "Bertille"));
+    }
+}
+
+TEST(Hud, DeathScreenStoresItsButton) {
+    struct Case {
+        std::array<float, 2> mouse;
+        bool over;
+    };
+    for (const Case& c : {Case{{480, 396}, true}, Case{{800, 442}, true}, Case{{479, 400}, false}, Case{{0, 0}, false}}) {
+        HudSession f;
+        GameSession& s = f.session;
+        s.death_text = "Joueur a été tué par un Zombie";
+        s.hover_text = "Coffre";
+        s.mouse = c.mouse;
+        const UiBatch b = f.draw();
+        EXPECT_EQ(s.respawn_button, (std::array<float, 4>{480, 396, 320, 46}));
+        EXPECT_TRUE(has_rect(b, 0, 0, 1280, 720, {0.45f, 0.02f, 0.02f, 0.55f}));
+        EXPECT_TRUE(has_centred_text(b, 640, 216, 5, "Tu es mort !"));
+        EXPECT_TRUE(has_centred_text(b, 640, 276, 2.5f, "Joueur a été tué par un Zombie", {1, 0.9f, 0.85f, 0.95f}));
+        EXPECT_TRUE(has_centred_text(b, 640, 308, 2, "Ton inventaire est conservé.", {1, 1, 1, 0.7f}));
+        EXPECT_TRUE(has_rect(b, 480, 396, 800, 442, c.over ? Rgba{0.9f, 0.45f, 0.3f, 1} : Rgba{0.78f, 0.36f, 0.24f, 0.95f}));
+        EXPECT_TRUE(has_centred_text(b, 640, 411, 2.5f, "Réapparaître"));
+        EXPECT_FALSE(has_centred_text(b, 640, 19, 2, "Coffre"));  // no hover hint while dead
+    }
+    // Without a death message the button stays where it was last drawn.
+    HudSession f;
+    f.session.respawn_button = {1, 2, 3, 4};
+    f.draw();
+    EXPECT_EQ(f.session.respawn_button, (std::array<float, 4>{1, 2, 3, 4}));
+}
+
+TEST(Hud, ARespawnClickHitsTheDrawnButton) {
+    // At u = 2 on 1000 × 800 the button spans (180, 440)-(820, 532); the game's next input tests it.
+    struct Case {
+        std::array<float, 2> click;
+        bool respawns;
+    };
+    for (const Case& c : {Case{{820, 532}, true}, Case{{500, 470}, true}, Case{{179, 470}, false}}) {
+        HudSession f;
+        f.session.death_text = "mort";
+        f.draw(1000, 800, 2);
+        FrameInput input;
+        input.mouse_position = c.click;
+        input.left_clicked = true;
+        input_phase(f.session, input, 0.016f, true);
+        bool respawn = false;
+        while (auto m = f.sent->try_receive()) respawn |= std::holds_alternative<client_msg::Respawn>(*m);
+        EXPECT_EQ(respawn, c.respawns) << c.click[0];
+    }
+}
+
+TEST(Hud, DebugLinesVerbatim) {
+    HudSession f;
+    GameSession& s = f.session;
+    s.show_debug = true;
+    s.fps = 59;
+    s.position = {12.34f, 70.06f, -3.5f};
+    s.time_of_day = 0.5625f;
+    s.players[1] = player_at("a", {});
+    s.players[2] = player_at("b", {});
+    testing::put_section(s.world, {0, 4, 0}, Block::Stone);
+    testing::put_section(s.world, {0, 3, 0}, Block::Stone);
+    const uint32_t pending = count_meshable_sections(s.world);
+    const std::string lines[] = {"Quervel 0.1.0 · 59 i/s", "Position 12.3 70.1 -3.5", "Chunk 0 4 -1",
+                                 fmt::format("Chunks 2 · maillages en attente {}", pending), "Heure 13:30 · joueurs 3",
+                                 "Visé : rien"};
+    UiBatch b = f.draw(1280, 720, 1.5f);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(has_shadowed_text(b, 15, 15 + 30 * k, 3, lines[k], kWhite)) << lines[k];
+
+    s.target_block = to_byte(Block::Chest);
+    s.target = {1, -2, 3};
+    s.time_of_day = 0.75f;
+    b = f.draw(1280, 720, 1.5f);
+    EXPECT_TRUE(has_shadowed_text(b, 15, 15 + 30 * 5, 3, "Visé : Coffre (1 -2 3)", kWhite));
+    EXPECT_TRUE(has_shadowed_text(b, 15, 15 + 30 * 4, 3, "Heure 18:00 · joueurs 3", kWhite));
+    s.show_debug = false;
+    EXPECT_FALSE(has_shadowed_text(f.draw(1280, 720, 1.5f), 15, 15, 3, lines[0], kWhite));
+}
+
+TEST(Hud, FlashesBowAndDigging) {
+    HudSession f;
+    GameSession& s = f.session;
+    s.knockback_timer = 0.225f;
+    s.flash = 0.5f;
+    s.bow_charge = 0.5f;
+    s.breaking = {true, {0, 0, 0}, 0.25f};
+    UiBatch b = f.draw();
+    const Rgba red{0.8f, 0, 0, 0.225f};
+    EXPECT_TRUE(has_rect(b, 0, 0, 1280, 60, red));
+    EXPECT_TRUE(has_rect(b, 0, 660, 1280, 720, red));
+    EXPECT_TRUE(has_rect(b, 0, 60, 60, 660, red));
+    EXPECT_TRUE(has_rect(b, 1220, 60, 1280, 660, red));
+    EXPECT_TRUE(has_rect(b, 0, 0, 1280, 720, {0.9f, 0.93f, 1, 0.35f}));
+    EXPECT_TRUE(has_rect(b, 610, 384, 640, 389, {1, 0.8f, 0.3f, 0.9f}));
+    EXPECT_TRUE(has_rect(b, 620, 376, 630, 380, {1, 1, 1, 0.9f}));
+    EXPECT_TRUE(has_rect(b, 631, 359, 649, 361, {1, 1, 1, 0.8f}));  // crosshair, k = 1
+    s.bow_charge = 1;
+    EXPECT_TRUE(has_rect(f.draw(), 610, 384, 670, 389, kWhite));
+    // A flat item in hand is one tile turned by -0.15 rad at rest.
+    s.inventory[0] = ItemStack{Block::Apple, 1};
+    b = f.draw();
+    bool sprite = false;
+    for (size_t q = 0; q < quad_count(b); ++q) {
+        if (quad_at(b, q).layer != static_cast<int32_t>(block_tile(Block::Apple, 2))) continue;
+        const UiVertex& tl = b.vertices[4 * q];
+        const float ca = std::cos(-0.15f), sa = std::sin(-0.15f);
+        sprite |= testing::near(tl.pos[0], 1130 + (-75 * ca + 75 * sa)) && testing::near(tl.pos[1], 600 + (-75 * sa - 75 * ca));
+    }
+    EXPECT_TRUE(sprite);
+}
+
+}  // namespace
+}  // namespace quervel

@@ -1,0 +1,110 @@
+// Writing files through a ".tmp": the order of write, flush, rename and folder flush, and failures.
+#include "server/world/file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "server/tests/temp_dir.h"
+
+namespace quervel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Forwards to the system and logs every write, flush and rename by file name; a folder
+// shows as "<dossier>".
+struct RecordingCalls : FileCalls {
+    std::vector<std::string> log;
+    std::map<int, std::string> names;
+    std::string failing_flush;  // the file whose flush fails as a full disk would
+
+    int open(const fs::path& path, int flags, mode_t mode) override {
+        const int fd = FileCalls::open(path, flags, mode);
+        if (fd >= 0) names[fd] = (flags & O_DIRECTORY) ? "<dossier>" : path.filename().string();
+        return fd;
+    }
+    ssize_t write(int fd, const uint8_t* bytes, size_t size) override {
+        log.push_back("write " + names[fd]);
+        return FileCalls::write(fd, bytes, size);
+    }
+    int fsync(int fd) override {
+        log.push_back("fsync " + names[fd]);
+        if (names[fd] == failing_flush) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileCalls::fsync(fd);
+    }
+    int rename(const fs::path& from, const fs::path& to) override {
+        log.push_back("rename " + from.filename().string() + " " + to.filename().string());
+        return FileCalls::rename(from, to);
+    }
+};
+
+std::string text_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+    return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(FileIo, OneFileIsWrittenFlushedRenamedThenItsFolderFlushed) {
+    testing::TempDir dir;
+    RecordingCalls calls;
+    ASSERT_TRUE(write_file_atomically(dir.path / "time.txt", "0.5\n", 0644, calls));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"write time.txt.tmp", "fsync time.txt.tmp",
+                                                   "rename time.txt.tmp time.txt", "fsync <dossier>"}));
+    EXPECT_EQ(text_of(dir.path / "time.txt"), "0.5\n");
+    EXPECT_FALSE(fs::exists(dir.path / "time.txt.tmp"));
+}
+
+TEST(FileIo, ABatchFlushesAllItsFilesBeforeAnyRenameAndEachFolderOnce) {
+    testing::TempDir dir;
+    fs::create_directories(dir.path / "chunks");
+    fs::create_directories(dir.path / "players");
+    const std::vector<FileWrite> files = {
+        {dir.path / "chunks" / "0_0_0.lz4", bytes_of("a")},
+        {dir.path / "chunks" / "1_0_0.lz4", bytes_of("b")},
+        {dir.path / "players" / "ana.inv", bytes_of("c")},
+    };
+    RecordingCalls calls;
+    const auto results = write_files_atomically(files, 0644, calls);
+    ASSERT_EQ(results.size(), 3u);
+    for (const auto& r : results) EXPECT_TRUE(r);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{
+                             "write 0_0_0.lz4.tmp", "write 1_0_0.lz4.tmp", "write ana.inv.tmp",
+                             "fsync 0_0_0.lz4.tmp", "fsync 1_0_0.lz4.tmp", "fsync ana.inv.tmp",
+                             "rename 0_0_0.lz4.tmp 0_0_0.lz4", "rename 1_0_0.lz4.tmp 1_0_0.lz4",
+                             "rename ana.inv.tmp ana.inv", "fsync <dossier>", "fsync <dossier>"}));
+    EXPECT_EQ(text_of(files[1].path), "b");
+    EXPECT_EQ(text_of(files[2].path), "c");
+}
+
+TEST(FileIo, AFileThatCannotBeFlushedKeepsItsOldContent) {
+    testing::TempDir dir;
+    const fs::path kept = dir.path / "containers.txt", other = dir.path / "crops.txt";
+    ASSERT_TRUE(write_file_atomically(kept, "ancien\n"));
+    RecordingCalls calls;
+    calls.failing_flush = "containers.txt.tmp";
+    const std::vector<FileWrite> files = {{kept, bytes_of("nouveau\n")}, {other, bytes_of("1 2 3\n")}};
+    const auto results = write_files_atomically(files, 0644, calls);
+    ASSERT_FALSE(results[0]);
+    EXPECT_EQ(results[0].error(), std::system_category().message(ENOSPC));
+    EXPECT_TRUE(results[1]);
+    EXPECT_EQ(text_of(kept), "ancien\n");
+    EXPECT_FALSE(fs::exists(dir.path / "containers.txt.tmp"));
+    EXPECT_EQ(text_of(other), "1 2 3\n");
+    for (const auto& line : calls.log) EXPECT_NE(line, "rename containers.txt.tmp containers.txt");
+}
+
+}  // namespace
+}  // namespace quervel
