@@ -1,5 +1,7 @@
 // One streaming step for a fresh player, and whole ticks with several joined players streaming.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "server/world/streaming.h"
 #include "server/tests/temp_dir.h"
 #include "server/game/tick.h"
+#include "server/world/world_folder.h"
 
 namespace quervel {
 namespace {
@@ -96,6 +99,34 @@ BENCHMARK(BM_run_tick_PlayersStreaming)
     ->ArgNames({"players", "spread"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(150);
+
+// A save of 2,000 changed sections (the stretch of land a few players dig through between two
+// autosaves), every file flushed to the disk before its rename.
+void BM_save_world_ChangedSections(benchmark::State& bench) {
+    const auto changed = static_cast<size_t>(bench.range(0));
+    testing::TempDir dir;
+    ServerState state = fresh_world(dir.path, 8);
+    std::filesystem::create_directories(dir.path / "chunks");
+    std::filesystem::create_directories(dir.path / "players");
+    std::vector<ChunkPos> positions;
+    for (int32_t x = 0; positions.size() < changed; ++x)
+        for (int32_t y = -3; y <= 8 && positions.size() < changed; ++y)
+            for (int32_t z = 0; z < 16 && positions.size() < changed; ++z) positions.push_back({x, y, z});
+    load_missing_chunks(state.world, positions);
+    // The save's console line would land between the figures.
+    const int out = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    for (auto _ : bench) {
+        for (const ChunkPos& p : positions) state.world.dirty.insert(p);
+        ::dup2(null, 1);
+        save_world(state);
+        ::dup2(out, 1);
+    }
+    ::close(null);
+    ::close(out);
+    bench.counters["sections"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_save_world_ChangedSections)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quervel

@@ -35,6 +35,19 @@ float voice_sample(Voice& v) {
     return 0.0f;
 }
 
+// An ambience loop gliding to its target; the right channel reads 1/`offset` of a loop ahead,
+// so the two sides do not sound the same.
+void add_loop(const Clip& clip, uint64_t& pos, float& gain, float target, size_t offset, float& left, float& right) {
+    const size_t n = clip_length(clip);
+    if (n == 0) return;
+    const auto& s = *clip;
+    const size_t p = pos % n;
+    gain += (target - gain) * 0.00005f;
+    left += s[p] * gain;
+    right += s[(p + n / offset) % n] * gain;
+    pos = (p + 1) % n;
+}
+
 template <typename T>
 void put_sample(uint8_t* out, T value) {
     std::memcpy(out, &value, sizeof value);
@@ -58,7 +71,6 @@ float soft_clip(float x) {
 
 void mix_output(Mixer& m, std::span<float> samples, uint32_t channels) {
     channels = std::max<uint32_t>(channels, 1);
-    const size_t wind_n = clip_length(m.wind), rain_n = clip_length(m.rain);
     for (size_t frame = 0; frame < samples.size(); frame += channels) {
         float left = 0.0f, right = 0.0f;
         for (Voice& v : m.voices) {
@@ -67,22 +79,8 @@ void mix_output(Mixer& m, std::span<float> samples, uint32_t channels) {
             right += s * v.gain_right;
         }
 
-        if (wind_n > 0) {
-            const auto& w = *m.wind;
-            const size_t p = m.wind_pos % wind_n;
-            m.wind_gain += (m.wind_target - m.wind_gain) * 0.00005f;
-            left += w[p] * m.wind_gain;
-            right += w[(p + wind_n / 2) % wind_n] * m.wind_gain;
-            m.wind_pos = (p + 1) % wind_n;
-        }
-        if (rain_n > 0) {
-            const auto& r = *m.rain;
-            const size_t p = m.rain_pos % rain_n;
-            m.rain_gain += (m.rain_target - m.rain_gain) * 0.00005f;
-            left += r[p] * m.rain_gain;
-            right += r[(p + rain_n / 3) % rain_n] * m.rain_gain;
-            m.rain_pos = p + 1 == rain_n ? 0 : p + 1;
-        }
+        add_loop(m.wind, m.wind_pos, m.wind_gain, m.wind_target, 2, left, right);
+        add_loop(m.rain, m.rain_pos, m.rain_gain, m.rain_target, 3, left, right);
 
         float music = 0.0f;
         if (m.fading) {

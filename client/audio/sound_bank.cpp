@@ -20,6 +20,8 @@ struct LowPass {
     }
 };
 
+float white(AudioRng& gen) { return 2.0f * gen.next() - 1.0f; }
+
 struct Partial {
     float hz, decay, amplitude;
 };
@@ -54,7 +56,7 @@ void add_impact(std::vector<float>& out, size_t offset, size_t count, float rate
     for (size_t i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / rate;
         const float env = t < m.attack ? t / m.attack : std::exp(-(t - m.attack) / (m.decay * stretch));
-        float w = 2.0f * gen.next() - 1.0f;
+        float w = white(gen);
         if (m.grit > 0.0f) {
             const float r = gen.next();
             w *= m.grit * (r < 0.06f ? 3.0f : 0.35f) + (1.0f - m.grit);
@@ -66,6 +68,14 @@ void add_impact(std::vector<float>& out, size_t offset, size_t count, float rate
             x += p.amplitude * std::exp(-t / (p.decay * stretch)) * std::sin(kTwoPi * p.hz * pitch * t);
         out[offset + i] += env * x * gain;
     }
+}
+
+// trunc(seconds·rate) samples, each made from its index and its time.
+template <typename F>
+std::vector<float> samples_over(float seconds, float rate, F&& sample) {
+    std::vector<float> s(trunc_count(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = sample(i, static_cast<float>(i) / rate);
+    return s;
 }
 
 void append_gap(std::vector<float>& out, float seconds, float rate) { out.resize(out.size() + trunc_count(seconds * rate)); }
@@ -91,39 +101,28 @@ Clip break_clip(float rate, AudioRng& gen, const Material& m) {
 }
 
 Clip pop_clip(float rate) {
-    const size_t n = trunc_count(0.11f * rate);
-    std::vector<float> s(n);
     float phase = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
+    return normalize_clip(samples_over(0.11f, rate, [&](size_t, float t) {
         phase += kTwoPi * (520.0f + 900.0f * std::min(t / 0.09f, 1.0f)) / rate;
-        s[i] = (std::sin(phase) + 0.3f * std::sin(2.0f * phase)) * std::exp(-t / 0.035f) * std::min(t / 0.004f, 1.0f);
-    }
-    return normalize_clip(std::move(s), 0.9f);
+        return (std::sin(phase) + 0.3f * std::sin(2.0f * phase)) * std::exp(-t / 0.035f) * std::min(t / 0.004f, 1.0f);
+    }), 0.9f);
 }
 
 Clip splash_clip(float rate, AudioRng& gen) {
-    const size_t n = trunc_count(0.8f * rate);
-    std::vector<float> s(n);
     LowPass lp;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        const float y = lp.step(2.0f * gen.next() - 1.0f, 2800.0f - 2200.0f * std::min(t / 0.6f, 1.0f), rate);
-        s[i] = 1.6f * std::min(t / 0.01f, 1.0f) * std::exp(-t / 0.2f) * y;
-    }
+    std::vector<float> s = samples_over(0.8f, rate, [&](size_t, float t) {
+        const float y = lp.step(white(gen), 2800.0f - 2200.0f * std::min(t / 0.6f, 1.0f), rate);
+        return 1.6f * std::min(t / 0.01f, 1.0f) * std::exp(-t / 0.2f) * y;
+    });
     add_chirps(s, rate, gen, 5);
     return normalize_clip(std::move(s), 0.9f);
 }
 
 Clip swim_clip(float rate, AudioRng& gen) {
-    const size_t n = trunc_count(0.4f * rate);
-    std::vector<float> s(n);
     LowPass lp;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        const float y = lp.step(2.0f * gen.next() - 1.0f, 1100.0f, rate);
-        s[i] = std::min(t / 0.06f, 1.0f) * std::exp(-t / 0.11f) * y;
-    }
+    std::vector<float> s = samples_over(0.4f, rate, [&](size_t, float t) {
+        return std::min(t / 0.06f, 1.0f) * std::exp(-t / 0.11f) * lp.step(white(gen), 1100.0f, rate);
+    });
     add_chirps(s, rate, gen, 2);
     return normalize_clip(std::move(s), 0.8f);
 }
@@ -150,13 +149,9 @@ Clip bird_clip(float rate, AudioRng& gen) {
 }
 
 Clip click_clip(float rate) {
-    const size_t n = trunc_count(0.025f * rate);
-    std::vector<float> s(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        s[i] = std::sin(kTwoPi * 1300.0f * t) * std::exp(-t / 0.006f);
-    }
-    return normalize_clip(std::move(s), 0.7f);
+    return normalize_clip(samples_over(0.025f, rate, [](size_t, float t) {
+        return std::sin(kTwoPi * 1300.0f * t) * std::exp(-t / 0.006f);
+    }), 0.7f);
 }
 
 void append_call(std::vector<float>& s, float rate, AudioRng& gen, float pitch, float duration, float f1, float f2) {
@@ -173,7 +168,7 @@ void append_spider_chatter(std::vector<float>& s, float rate, AudioRng& gen) {
     for (size_t i = 0; i < n; ++i) {
         const float e = std::sin(kPi * static_cast<float>(i) / static_cast<float>(n));
         const float gate = (i / block) % 3 == 0 ? 1.6f : 0.6f;
-        const float w = 2.0f * gen.next() - 1.0f;
+        const float w = white(gen);
         const float y = lp.step(w, 2800.0f, rate);
         s.push_back(e * (w - y) * gate);
     }
@@ -232,45 +227,33 @@ Clip creature_clip(float rate, AudioRng& gen, MobKind kind) {
 }
 
 Clip knock_clip(float rate, AudioRng& gen) {
-    const size_t n = trunc_count(0.22f * rate);
-    std::vector<float> s(n);
     LowPass lp;
     float phase = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
+    return normalize_clip(samples_over(0.22f, rate, [&](size_t, float t) {
         phase += (250.0f - 300.0f * t) / rate;
         phase -= static_cast<float>(trunc_count(phase));
-        const float y = lp.step((2.0f * phase - 1.0f) + 0.2f * (2.0f * gen.next() - 1.0f), 1300.0f, rate);
-        s[i] = std::min(t / 0.01f, 1.0f) * std::exp(-t / 0.08f) * y;
-    }
-    return normalize_clip(std::move(s), 0.9f);
+        const float y = lp.step((2.0f * phase - 1.0f) + 0.2f * white(gen), 1300.0f, rate);
+        return std::min(t / 0.01f, 1.0f) * std::exp(-t / 0.08f) * y;
+    }), 0.9f);
 }
 
 Clip swish_clip(float rate, AudioRng& gen) {
-    const size_t n = trunc_count(0.2f * rate);
-    std::vector<float> s(n);
+    const auto n = static_cast<float>(trunc_count(0.2f * rate));
     LowPass lp1, lp2;
-    for (size_t i = 0; i < n; ++i) {
-        const float u = static_cast<float>(i) / static_cast<float>(n);
-        const float e = std::sin(kPi * u);
-        const float a = lp1.step(2.0f * gen.next() - 1.0f, 700.0f + 2600.0f * e, rate);
-        const float b = lp2.step(a, 400.0f, rate);
-        s[i] = (a - b) * e;
-    }
-    return normalize_clip(std::move(s), 0.8f);
+    return normalize_clip(samples_over(0.2f, rate, [&](size_t i, float) {
+        const float e = std::sin(kPi * (static_cast<float>(i) / n));
+        const float a = lp1.step(white(gen), 700.0f + 2600.0f * e, rate);
+        return (a - lp2.step(a, 400.0f, rate)) * e;
+    }), 0.8f);
 }
 
 Clip thump_clip(float rate, AudioRng& gen) {
-    const size_t n = trunc_count(0.12f * rate);
-    std::vector<float> s(n);
     LowPass lp;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        const float y = lp.step(2.0f * gen.next() - 1.0f, 1500.0f, rate);
-        s[i] = std::min(t / 0.002f, 1.0f) *
+    return normalize_clip(samples_over(0.12f, rate, [&](size_t, float t) {
+        const float y = lp.step(white(gen), 1500.0f, rate);
+        return std::min(t / 0.002f, 1.0f) *
                (std::sin(kTwoPi * 110.0f * t) * std::exp(-t / 0.05f) + 1.5f * y * std::exp(-t / 0.015f));
-    }
-    return normalize_clip(std::move(s), 0.9f);
+    }), 0.9f);
 }
 
 Clip crunch_clip(float rate, AudioRng& gen) {
@@ -285,16 +268,12 @@ Clip crunch_clip(float rate, AudioRng& gen) {
 
 Clip thunder_clip(float rate) {
     AudioRng gen{0x7d0711aa33cc55eeull};
-    const size_t n = trunc_count(3.5f * rate);
-    std::vector<float> s(n);
     LowPass lp;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        const float y = lp.step(2.0f * gen.next() - 1.0f, 180.0f, rate);
-        s[i] = std::min(30.0f * t, 1.0f) *
+    return normalize_clip(samples_over(3.5f, rate, [&](size_t, float t) {
+        const float y = lp.step(white(gen), 180.0f, rate);
+        return std::min(30.0f * t, 1.0f) *
                (0.6f + 0.4f * std::sin(kTwoPi * 2.3f * t) * std::sin(kTwoPi * 0.7f * t)) * std::exp(-1.1f * t) * y;
-    }
-    return normalize_clip(std::move(s), 0.9f);
+    }), 0.9f);
 }
 
 Clip death_groan_clip(float rate) {
@@ -307,7 +286,7 @@ Clip death_groan_clip(float rate) {
     LowPass lp;
     for (size_t i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / rate;
-        const float y = lp.step(2.0f * gen.next() - 1.0f, 150.0f, rate);
+        const float y = lp.step(white(gen), 150.0f, rate);
         s.push_back(0.9f * (std::sin(kTwoPi * 62.0f * t) * std::exp(-16.0f * t) + 2.5f * y * std::exp(-11.0f * t)));
     }
     return normalize_clip(std::move(s), 0.95f);
@@ -401,7 +380,7 @@ Clip build_wind_loop(float rate) {
     LowPass lp;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / rate;
-        b = (b + 0.02f * (2.0f * gen.next() - 1.0f)) * 0.998f;
+        b = (b + 0.02f * white(gen)) * 0.998f;
         const float y = lp.step(b, 380.0f, rate);
         s[i] = (0.6f + 0.25f * std::sin(kPi / 4.0f * t) + 0.15f * std::sin(3.0f * kPi / 4.0f * t + 1.0f)) * y;
     }
@@ -414,7 +393,7 @@ Clip build_rain_loop(float rate) {
     std::vector<float> s(whole + extra);
     LowPass lp1, lp2;
     for (float& x : s) {
-        const float a = lp1.step(2.0f * gen.next() - 1.0f, 5200.0f, rate);
+        const float a = lp1.step(white(gen), 5200.0f, rate);
         x = a - lp2.step(a, 900.0f, rate);
     }
     return close_loop(std::move(s), whole, extra);

@@ -67,7 +67,7 @@ TEST(AudioDevice, DiskDriverCapturesAClickVoice) {
 
     const std::string bytes = testing::read_all(file);
     std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     ASSERT_GT(samples.size(), click * 2);
     float left = 0, right = 0;
     size_t sounding = 0;

@@ -175,7 +175,7 @@ std::vector<float> read_capture(const fs::path& file, float& peak) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     peak = 0;
     for (float x : samples) peak = std::max(peak, std::fabs(x));
     return samples;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "client/world_view/creature_models.h"
+#include "client/world_view/plants.h"
 
 namespace quervel {
 
@@ -95,11 +96,8 @@ std::optional<std::pair<Vec3, Vec3>> selection_box(const GameSession& session) {
     const Block kind = block_from_byte(session.target_block);
     const Vec3 at{static_cast<float>(session.target.x), static_cast<float>(session.target.y),
                   static_cast<float>(session.target.z)};
+    if (is_small_plant(kind)) return std::nullopt;
     switch (kind) {
-        case Block::TallGrass: case Block::RedFlower: case Block::YellowFlower: case Block::Wheat0:
-        case Block::Wheat1: case Block::Wheat2: case Block::Wheat3: case Block::Mushroom: case Block::PaleGrass:
-        case Block::Reeds: case Block::Kelp:
-            return std::nullopt;
         case Block::Torch:
             return std::pair{at + Vec3{0.38f, 0, 0.38f}, at + Vec3{0.62f, 0.82f, 0.62f}};
         case Block::LeverOff: case Block::LeverOn:

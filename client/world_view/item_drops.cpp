@@ -7,6 +7,7 @@
 
 #include "client/world_view/column_reader.h"
 #include "client/world_view/entity_geometry.h"
+#include "client/world_view/plants.h"
 
 namespace quervel {
 
@@ -72,15 +73,8 @@ void push_small_block(std::vector<TerrainVertex>& out, Block item, Vec3f base, f
 }  // namespace
 
 bool drops_as_picture(Block item) {
-    if (is_item(item)) return true;
-    switch (item) {
-        case Block::Torch: case Block::TallGrass: case Block::RedFlower: case Block::YellowFlower: case Block::Wheat0:
-        case Block::Wheat1: case Block::Wheat2: case Block::Wheat3: case Block::Mushroom: case Block::PaleGrass:
-        case Block::Reeds: case Block::Kelp: case Block::DoorClosed: case Block::LeverOff: case Block::LeverOn:
-            return true;
-        default:
-            return false;
-    }
+    return is_item(item) || is_small_plant(item) || item == Block::Torch || item == Block::DoorClosed ||
+           item == Block::LeverOff || item == Block::LeverOn;
 }
 
 std::vector<TerrainVertex> build_item_drops(const GameSession& session, Instant now) {

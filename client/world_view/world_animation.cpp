@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "client/world_view/column_reader.h"
+#include "client/world_view/plants.h"
 #include "client/world_view/world_pictures.h"
 
 namespace quervel {
@@ -130,13 +131,11 @@ void bird_calls(GameSession& session, float dt, Vec3f eye) {
 }  // namespace
 
 bool lets_rain_through(Block b) {
-    if (is_item(b)) return true;
+    if (is_item(b) || is_small_plant(b)) return true;
     switch (b) {
         case Block::Air: case Block::Water: case Block::OakLeaves: case Block::Glass: case Block::PineLeaves:
-        case Block::Torch: case Block::TallGrass: case Block::RedFlower: case Block::YellowFlower: case Block::Wheat0:
-        case Block::Wheat1: case Block::Wheat2: case Block::Wheat3: case Block::Mushroom: case Block::PaleGrass:
-        case Block::AutumnLeaves: case Block::Reeds: case Block::DoorClosed: case Block::DoorOpen:
-        case Block::LeverOff: case Block::LeverOn: case Block::Kelp: case Block::StainedGlass:
+        case Block::Torch: case Block::AutumnLeaves: case Block::DoorClosed: case Block::DoorOpen:
+        case Block::LeverOff: case Block::LeverOn: case Block::StainedGlass:
             return true;
         default:
             return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/world_view/column_reader.h"
+#include "client/world_view/plants.h"
 
 namespace quervel {
 
@@ -39,14 +40,7 @@ uint32_t column_colour(Block b) {
 }
 
 bool looked_through(Block b) {
-    switch (b) {
-        case Block::Air: case Block::TallGrass: case Block::RedFlower: case Block::YellowFlower: case Block::Wheat0:
-        case Block::Wheat1: case Block::Wheat2: case Block::Wheat3: case Block::Mushroom: case Block::PaleGrass:
-        case Block::Reeds: case Block::LeverOff: case Block::LeverOn: case Block::Kelp:
-            return true;
-        default:
-            return false;
-    }
+    return b == Block::Air || is_small_plant(b) || b == Block::LeverOff || b == Block::LeverOn;
 }
 
 Rgba sample(const ClientWorld& world, int64_t x, int64_t z, int32_t top, int32_t base) {

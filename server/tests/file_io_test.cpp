@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "server/tests/temp_dir.h"
@@ -17,32 +19,56 @@ namespace {
 namespace fs = std::filesystem;
 
 // Forwards to the system and logs every write, flush and rename by file name; a folder
-// shows as "<dossier>".
+// shows as "<dossier>". Flushes and renames of a batch come from several threads.
 struct RecordingCalls : FileCalls {
+    std::mutex lock;
     std::vector<std::string> log;
     std::map<int, std::string> names;
     std::string failing_flush;  // the file whose flush fails as a full disk would
 
+    void note(std::string line) {
+        std::lock_guard held(lock);
+        log.push_back(std::move(line));
+    }
+    std::string name_of(int fd) {
+        std::lock_guard held(lock);
+        return names[fd];
+    }
     int open(const fs::path& path, int flags, mode_t mode) override {
         const int fd = FileCalls::open(path, flags, mode);
+        std::lock_guard held(lock);
         if (fd >= 0) names[fd] = (flags & O_DIRECTORY) ? "<dossier>" : path.filename().string();
         return fd;
     }
     ssize_t write(int fd, const uint8_t* bytes, size_t size) override {
-        log.push_back("write " + names[fd]);
+        note("write " + name_of(fd));
         return FileCalls::write(fd, bytes, size);
     }
     int fsync(int fd) override {
-        log.push_back("fsync " + names[fd]);
-        if (names[fd] == failing_flush) {
+        const std::string name = name_of(fd);
+        note("fsync " + name);
+        if (name == failing_flush) {
             errno = ENOSPC;
             return -1;
         }
         return FileCalls::fsync(fd);
     }
     int rename(const fs::path& from, const fs::path& to) override {
-        log.push_back("rename " + from.filename().string() + " " + to.filename().string());
+        note("rename " + from.filename().string() + " " + to.filename().string());
         return FileCalls::rename(from, to);
+    }
+
+    // The log with each run of one kind of call sorted: the steps keep their order, while
+    // the files within a step may come in any.
+    std::vector<std::string> steps() const {
+        std::vector<std::string> out = log;
+        auto kind = [](const std::string& line) { return line.substr(0, line.find(' ')); };
+        for (auto run = out.begin(); run != out.end();) {
+            auto end = std::find_if(run, out.end(), [&](const std::string& l) { return kind(l) != kind(*run); });
+            std::sort(run, end);
+            run = end;
+        }
+        return out;
     }
 };
 
@@ -80,7 +106,7 @@ TEST(FileIo, ABatchFlushesAllItsFilesBeforeAnyRenameAndEachFolderOnce) {
     const auto results = write_files_atomically(files, 0644, calls);
     ASSERT_EQ(results.size(), 3u);
     for (const auto& r : results) EXPECT_TRUE(r);
-    EXPECT_EQ(calls.log, (std::vector<std::string>{
+    EXPECT_EQ(calls.steps(), (std::vector<std::string>{
                              "write 0_0_0.lz4.tmp", "write 1_0_0.lz4.tmp", "write ana.inv.tmp",
                              "fsync 0_0_0.lz4.tmp", "fsync 1_0_0.lz4.tmp", "fsync ana.inv.tmp",
                              "rename 0_0_0.lz4.tmp 0_0_0.lz4", "rename 1_0_0.lz4.tmp 1_0_0.lz4",

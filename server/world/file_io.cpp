@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace quervel {
 
@@ -67,6 +69,28 @@ namespace {
 
 // Enough files in flight for the flushes to share the disk's work, few enough descriptors.
 constexpr size_t kOpenAtOnce = 128;
+// Flushes and renames each wait on the disk, which serves many at once much faster than one
+// after another (a journal commit shared by many flushes, the old files freed side by side).
+constexpr size_t kDiskThreads = 16;
+
+// fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
+template <typename Fn>
+void side_by_side(size_t begin, size_t end, Fn fn) {
+    std::atomic<size_t> next{begin};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < end;) fn(i);
+    };
+    std::vector<std::jthread> helpers;
+    const size_t wanted = std::min(end - begin, kDiskThreads);
+    for (size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads: the ones there are finish the work
+        }
+    }
+    work();
+}
 
 std::filesystem::path tmp_path_of(const std::filesystem::path& path) {
     std::filesystem::path tmp = path;
@@ -124,23 +148,24 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
             errors[i] = write_fully(calls, fd, files[i].bytes);
         }
         // Flushing after the whole group is written lets the disk take their data together.
-        for (size_t i = begin; i < end; ++i) {
+        side_by_side(begin, end, [&](size_t i) {
             const int fd = fds[i - begin];
-            if (fd < 0) continue;
+            if (fd < 0) return;
             if (errors[i] == 0 && calls.fsync(fd) != 0) errors[i] = errno;
             if (calls.close(fd) != 0 && errors[i] == 0) errors[i] = errno;
-        }
+        });
     }
+
+    side_by_side(0, files.size(), [&](size_t i) {
+        const std::filesystem::path tmp = tmp_path_of(files[i].path);
+        if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
+        if (errors[i] != 0) calls.unlink(tmp);
+    });
 
     std::vector<std::filesystem::path> folders;
     std::vector<size_t> folder_index(files.size(), 0);
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::filesystem::path tmp = tmp_path_of(files[i].path);
-        if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
-        if (errors[i] != 0) {
-            calls.unlink(tmp);
-            continue;
-        }
+        if (errors[i] != 0) continue;
         const std::filesystem::path folder = folder_of(files[i].path);
         const auto known = std::find(folders.begin(), folders.end(), folder);
         folder_index[i] = static_cast<size_t>(known - folders.begin());
