@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "client/shell/settings.h"
+#include "client/shell/worlds.h"
 #include "client/tests/data_home.h"
 #include "server/tests/child_process.h"
 
@@ -199,6 +201,74 @@ TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
     EXPECT_GE(peak, 0.1f) << client->process->err();
     EXPECT_LE(peak, 1.0f);
     for (float x : samples) ASSERT_TRUE(std::isfinite(x));
+    client->terminate();
+    EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
+}
+
+// One xdotool command against the test's display.
+void xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string first_window_named(const std::string& name) {
+    std::string id;
+    if (FILE* pipe = ::popen(("timeout 60 xdotool search --sync --onlyvisible --name '^" + name + "$'").c_str(), "r")) {
+        char buf[64];
+        if (std::fgets(buf, sizeof buf, pipe)) id = buf;
+        ::pclose(pipe);
+    }
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+    return id;
+}
+
+// The largest magnitude of the stereo floats from `from` on.
+float peak_after(const std::vector<float>& samples, size_t from) {
+    float peak = 0;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    // A creative world breaks at the first click, with no digging sounds; no music over it.
+    ASSERT_TRUE(create_world("Mon monde", "7", true));
+    Settings quiet;
+    quiet.music = 0;
+    save_settings(quiet);
+
+    const fs::path capture = home.home.path / "son.raw";
+    std::optional<WindowedClient> client;
+    {
+        ClientAudioDriver disk("disk", capture);
+        client.emplace(home.home.path, home.home.path / "solo.png", std::vector<std::string>{"--solo"});
+    }
+    ASSERT_TRUE(client->process->wait_for_line("[serveur] connexion de Joueur", 90s)) << client->process->err();
+    const std::string window = first_window_named("Quervel");
+    ASSERT_FALSE(window.empty());
+    // The world around the player arrives; then a click takes the cursor and the player looks down.
+    client->process->wait_for_line("\x01", 10s);
+    xdotool("mousemove --window " + window + " 640 380");
+    xdotool("click 1");
+    client->process->wait_for_line("\x01", 1s);
+    xdotool("mousemove_relative -- 0 900");
+    client->process->wait_for_line("\x01", 2s);
+
+    float so_far_peak = 0;
+    const std::vector<float> so_far = read_capture(capture, so_far_peak);
+    const size_t start = so_far.size();
+    const float wind = peak_after(so_far, start > 96000 ? start - 96000 : 0);  // the last second
+    xdotool("mousedown 1");
+    client->process->wait_for_line("\x01", 300ms);
+    xdotool("mouseup 1");
+    client->process->wait_for_line("\x01", 1500ms);
+    float peak = 0;
+    const std::vector<float> samples = read_capture(capture, peak);
+    // Only the wind played in that second; the break at the feet, about 0.24 at its peak,
+    // stands well above it (without the press the output stays under 0.08).
+    EXPECT_LT(wind, 0.15f);
+    EXPECT_GT(peak_after(samples, start), 0.14f) << "vent " << wind;
+    EXPECT_LE(peak, 1.0f);
     client->terminate();
     EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
 }
