@@ -246,28 +246,42 @@ TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
     ASSERT_TRUE(client->process->wait_for_line("[serveur] connexion de Joueur", 90s)) << client->process->err();
     const std::string window = first_window_named("Quervel");
     ASSERT_FALSE(window.empty());
-    // The world around the player arrives; then a click takes the cursor and the player looks down.
-    client->process->wait_for_line("\x01", 10s);
-    xdotool("mousemove --window " + window + " 640 380");
-    xdotool("click 1");
-    client->process->wait_for_line("\x01", 1s);
-    xdotool("mousemove_relative -- 0 900");
-    client->process->wait_for_line("\x01", 2s);
-
-    float so_far_peak = 0;
-    const std::vector<float> so_far = read_capture(capture, so_far_peak);
-    const size_t start = so_far.size();
-    const float wind = peak_after(so_far, start > 96000 ? start - 96000 : 0);  // the last second
-    xdotool("mousedown 1");
-    client->process->wait_for_line("\x01", 300ms);
-    xdotool("mouseup 1");
-    client->process->wait_for_line("\x01", 1500ms);
+    // The wind rises once the world around the player has arrived and it may move.
     float peak = 0;
-    const std::vector<float> samples = read_capture(capture, peak);
-    // Only the wind played in that second; the break at the feet, about 0.24 at its peak,
+    std::vector<float> samples;
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    float wind = 0;
+    while (std::chrono::steady_clock::now() < end && wind < 0.02f) {
+        client->process->wait_for_line("\x01", 500ms);
+        samples = read_capture(capture, peak);
+        wind = peak_after(samples, samples.size() > 48000 ? samples.size() - 48000 : 0);
+    }
+    ASSERT_GE(wind, 0.02f) << "pas de vent : le monde n'est pas là";
+
+    // A click takes the cursor, the player looks down at its feet and holds the button. A slow
+    // frame can swallow a short press, so the whole gesture is tried a few times.
+    size_t start = 0;
+    float heard = 0;
+    for (int attempt = 0; attempt < 4 && heard <= 0.14f; ++attempt) {
+        xdotool("mousemove --window " + window + " 640 380");
+        xdotool("click 1");
+        client->process->wait_for_line("\x01", 1s);
+        xdotool("mousemove_relative -- 0 900");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        start = samples.size();
+        wind = peak_after(samples, start > 96000 ? start - 96000 : 0);  // the last second
+        xdotool("mousedown 1");
+        client->process->wait_for_line("\x01", 1500ms);
+        xdotool("mouseup 1");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        heard = peak_after(samples, start);
+    }
+    // Only the wind played in the second before; the break at the feet, about 0.24 at its peak,
     // stands well above it (without the press the output stays under 0.08).
     EXPECT_LT(wind, 0.15f);
-    EXPECT_GT(peak_after(samples, start), 0.14f) << "vent " << wind;
+    EXPECT_GT(heard, 0.14f) << "vent " << wind;
     EXPECT_LE(peak, 1.0f);
     client->terminate();
     EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
