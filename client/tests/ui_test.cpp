@@ -206,6 +206,21 @@ TEST(Font, GlyphsPastTheEdgesAreNotEmitted) {
         EXPECT_EQ(quad_count(b), 7 * c.glyphs) << c.x << " " << c.right;
     }
 
+    // Skipping on the left keeps every later glyph where it would be, across accents and runs.
+    struct Skip {
+        std::string whole;
+        float x;
+        std::string rest;
+        float rest_x;
+    };
+    for (const Skip& k : {Skip{"abcdéfgh", -25, "éfgh", -1}, Skip{"éééééE", -30, "E", 0},
+                          Skip{"©©ab", -16, "ab", 0}, Skip{"0123456789abcdefghij", -61, "abcdefghij", -1}}) {
+        UiBatch b;
+        b.text_left = 0;
+        draw_text(b, k.x, 0, 1, k.whole, kWhite);
+        EXPECT_EQ(rects(b), rects(text(k.rest, k.rest_x, 0, 1))) << k.whole;
+    }
+
     // A megabyte of text, plain or centred far off to the left, costs only what the window shows.
     auto window = [] {
         UiBatch b;

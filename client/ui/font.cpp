@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quervel {
 namespace {
@@ -203,29 +205,56 @@ Cell cell_of(char32_t c) {
 // Font pixels to the next character.
 int advance_of(char32_t c) { return c == kCopyright ? 8 : 6; }
 
-// Calls f with each character of the text until f returns false; an ill-formed sequence counts as
-// one U+FFFD, drawn as ?.
-template <typename F>
-void for_each_char(std::string_view text, F&& f) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    // ICU's offsets are 32-bit; nothing drawn is anywhere near that long.
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (!f(c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c))) return;
+// The character at byte i, moving i past it; an ill-formed sequence is one U+FFFD, drawn as ?.
+char32_t next_char(const uint8_t* s, int32_t& i, int32_t length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
+}
+
+// How many single-byte characters start at byte i, at most `most`.
+int32_t ascii_run(const uint8_t* s, int32_t i, int32_t length, int32_t most) {
+    const int32_t end = i + std::min(most, length - i);
+    int32_t k = i;
+    // Eight bytes at a time while none has its high bit set.
+    for (uint64_t word; k + 8 <= end; k += 8) {
+        std::memcpy(&word, s + k, 8);
+        if (word & 0x8080808080808080ull) break;
     }
+    while (k < end && s[k] < 0x80) ++k;
+    return k - i;
+}
+
+struct Bytes {
+    const uint8_t* data;
+    int32_t length;  // ICU's offsets are 32-bit; nothing drawn is anywhere near that long
+};
+Bytes bytes_of(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX))};
 }
 
 }  // namespace
 
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
-    for_each_char(text, [&](char32_t c) {
-        if (x >= batch.text_right) return false;
+    const auto [s, length] = bytes_of(text);
+    const float plain = 6 * scale;
+    for (int32_t i = 0; i < length;) {
+        if (x >= batch.text_right) return;
+        // Plain characters wholly left of the window are passed over a run at a time.
+        if (plain > 0 && x + plain <= batch.text_left) {
+            const float fit = std::floor((batch.text_left - x) / plain);
+            const int32_t run = ascii_run(s, i, length, fit < static_cast<float>(length) ? static_cast<int32_t>(fit) : length);
+            if (run > 0) {
+                x += static_cast<float>(run) * plain;
+                i += run;
+                continue;
+            }
+        }
+        const char32_t c = next_char(s, i, length);
         const float next = x + static_cast<float>(advance_of(c)) * scale;
         if (next <= batch.text_left) {
             x = next;
-            return true;
+            continue;
         }
         const Cell cell = cell_of(c);
         for (int k = 0; k < 9; ++k) {
@@ -243,16 +272,18 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
             }
         }
         x = next;
-        return true;
-    });
+    }
 }
 
 float text_width(std::string_view text, float scale) {
+    const auto [s, length] = bytes_of(text);
     int64_t units = 0;
-    for_each_char(text, [&](char32_t c) {
-        units += advance_of(c);
-        return true;
-    });
+    for (int32_t i = 0; i < length;) {
+        const int32_t run = ascii_run(s, i, length, length);
+        units += 6 * int64_t{run};
+        i += run;
+        if (i < length) units += advance_of(next_char(s, i, length));
+    }
     return static_cast<float>(units) * scale;
 }
 
