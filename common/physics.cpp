@@ -89,11 +89,19 @@ void step_body(Body& body, const MoveInput& input, float dt, BlockLookup blocks)
         if (input.jump && feet_in_water && body.blocked_sideways) v[1] = std::max(v[1], kLedgeBoost);
     }
 
+    const bool started_on_ground = body.on_ground;
     body.on_ground = false;
     body.blocked_sideways = false;
     for (int axis : {1, 0, 2}) {
-        const float d = v[axis] * dt;
-        if (d != 0.0f) move_axis(body, axis, d, blocks);
+        float d = v[axis] * dt;
+        if (d == 0.0f) continue;
+        if (axis != 1 && input.hold_edges && started_on_ground && !body.flying) {
+            Vec3f probe = body.pos;
+            probe[axis] += d;
+            probe[1] -= kEdgeProbe;
+            if (!box_hits_solid(body.half_width, body.height, blocks, probe)) d = 0.0f;
+        }
+        move_axis(body, axis, d, blocks);
     }
 }
 

@@ -64,6 +64,8 @@ struct MoveInput {
     float vertical = 0.0f;
     float walk_speed = 4.4f;
     float fly_speed = 11.0f;
+    // A sneaking player's: a step on the ground never carries the box off an edge sideways.
+    bool hold_edges = false;
 };
 
 inline constexpr float kSwimSpeedFactor = 0.5f;
@@ -81,6 +83,7 @@ inline constexpr float kLedgeBoost = 6.2f;
 inline constexpr float kWaterProbeHeight = 0.4f;
 inline constexpr float kBoxEpsilon = 0.0001f;
 inline constexpr float kCreepStep = 0.01f;
+inline constexpr float kEdgeProbe = 0.05f;
 
 // True when any cell the box overlaps is solid.
 bool box_hits_solid(float half_width, float height, BlockLookup blocks, Vec3f pos);

@@ -5,7 +5,9 @@
 
 #include "client/game/input/input_phase.h"
 #include "client/game/meshing.h"
-#include "client/game/seams.h"
+#include "client/game/play/actions.h"
+#include "client/game/play/movement.h"
+#include "client/game/play/picking.h"
 #include "client/game/server_messages.h"
 #include "client/world_view/world_animation.h"
 #include "common/inventory.h"
@@ -52,7 +54,10 @@ void update_game_session(GameSession& session, float dt, const FrameInput& input
                          std::vector<MeshUpdate>& mesh_updates) {
     apply_server_messages(session);
     input_phase(session, input, dt, input_active);
-    if (move_player(session, input, input_active, dt)) pick_and_act(session, input, input_active, dt);
+    if (move_player(session, input, dt, input_active)) {
+        const Aim aim = pick_target(session);
+        update_actions(session, input, dt, aim, input_active);
+    }
     animate_world(session, dt);
     update_meshing(session, mesh_updates);
 }

@@ -126,6 +126,8 @@ struct Breaking {
 
 inline constexpr size_t kChatHistory = 50;
 inline constexpr float kEyeHeight = 1.62f;
+// Neither a push nor the movement rules take the player beyond this many blocks per second on an axis.
+inline constexpr float kMaxPlayerSpeed = 100.0f;
 
 struct GameSession {
     // Connection. Both ends close when the session goes, which ends the writer thread.

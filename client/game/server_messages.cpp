@@ -9,7 +9,7 @@
 #include "client/game/game_session.h"
 #include "client/game/input/chat_line.h"
 #include "client/game/input/panel_keys.h"
-#include "client/game/seams.h"
+#include "client/game/play/actions.h"
 #include "client/net/connection.h"
 #include "common/util/numeric.h"
 
@@ -21,8 +21,6 @@ constexpr Vec3f kPlayerColours[6] = {
     {0.85f, 0.32f, 0.25f}, {0.25f, 0.55f, 0.85f}, {0.95f, 0.70f, 0.20f},
     {0.45f, 0.75f, 0.35f}, {0.65f, 0.40f, 0.80f}, {0.20f, 0.70f, 0.70f},
 };
-// Knockback never pushes the player beyond this many blocks per second on any axis.
-constexpr float kMaxPushedSpeed = 100.0f;
 constexpr int32_t kMaxViewDistance = 32;
 
 Vec3f block_centre(BlockPos p) {
@@ -221,7 +219,7 @@ void apply(GameSession& s, server_msg::Knockback& m) {
     if (std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z)) {
         const Vec3f push{m.x, m.y, m.z};
         for (int i = 0; i < 3; ++i)
-            s.velocity[i] = std::clamp(s.velocity[i] + push[i], -kMaxPushedSpeed, kMaxPushedSpeed);
+            s.velocity[i] = std::clamp(s.velocity[i] + push[i], -kMaxPlayerSpeed, kMaxPlayerSpeed);
     }
     s.on_ground = false;
     s.knockback_timer = 0.45f;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "client/game/seams.h"
+#include "client/game/play/movement.h"
 #include "client/tests/game_fixtures.h"
 #include "client/tests/solo_game.h"
 

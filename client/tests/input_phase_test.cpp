@@ -62,7 +62,9 @@ TEST(InputPhase, RespawnByTheButtonEnterOrSpace) {
             respawn_input(s, c.input);
             const auto sent = sent_messages(link);
             EXPECT_EQ(sent.size(), c.asks ? 1u : 0u) << c.name;
-            if (!sent.empty()) EXPECT_TRUE(std::holds_alternative<client_msg::Respawn>(sent[0]));
+            if (!sent.empty()) {
+                EXPECT_TRUE(std::holds_alternative<client_msg::Respawn>(sent[0]));
+            }
         }
         EXPECT_EQ(s.sounds.size(), c.asks ? 2u : 0u) << c.name;
     }

@@ -191,7 +191,9 @@ TEST(InventoryClicks, TheClickTable) {
         }
         EXPECT_EQ(sent_messages(link), c.sent) << c.name;
         EXPECT_EQ(s.sounds.size(), c.sound ? 1u : 0u) << c.name;
-        if (c.sound && !s.sounds.empty()) EXPECT_EQ(s.sounds[0], plain_sound(SoundKind::Click)) << c.name;
+        if (c.sound && !s.sounds.empty()) {
+            EXPECT_EQ(s.sounds[0], plain_sound(SoundKind::Click)) << c.name;
+        }
     }
 }
 

@@ -48,7 +48,9 @@ TEST(PanelKeys, LettersAndKeysWithNoPanelOpen) {
         EXPECT_EQ(s.panel, c.panel) << c.name;
         EXPECT_EQ(s.chat_line, c.chat) << c.name;
         EXPECT_EQ(s.sounds.size(), c.panel_open ? 1u : 0u) << c.name;
-        if (c.panel_open) EXPECT_EQ(s.carry, Carry{carry::None{}}) << c.name;
+        if (c.panel_open) {
+            EXPECT_EQ(s.carry, Carry{carry::None{}}) << c.name;
+        }
         EXPECT_TRUE(sent_messages(link).empty()) << c.name;
 
         LinkedSession inactive;
@@ -94,10 +96,10 @@ TEST(PanelKeys, EachPanelClosesByItsLetterOrEscape) {
             EXPECT_EQ(s.carry, Carry{carry::None{}});
             EXPECT_FALSE(s.container_slots);
             const auto sent = sent_messages(link);
-            if (c.panel == panels::Container)
-                EXPECT_EQ(sent, (std::vector<ClientMessage>{client_msg::CloseContainer{}})) << escape;
-            else
-                EXPECT_TRUE(sent.empty()) << int(c.panel);
+            const std::vector<ClientMessage> expected =
+                c.panel == panels::Container ? std::vector<ClientMessage>{client_msg::CloseContainer{}}
+                                             : std::vector<ClientMessage>{};
+            EXPECT_EQ(sent, expected) << int(c.panel) << " " << escape;
         }
     }
 }

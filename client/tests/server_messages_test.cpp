@@ -296,7 +296,7 @@ TEST(ServerMessages, BlockChangesSoundOnlyWhenSomethingChanges) {
         {Block::Water, Block::Air, {}},
         {Block::Stone, Block::Air, {sound_at(SoundKind::Break, centre, 3)}},
         {Block::Stone, Block::Water, {sound_at(SoundKind::Break, centre, 3)}},
-        {Block::Air, Block::Torch, {sound_at(SoundKind::Place, centre, 3)}},
+        {Block::Air, Block::Torch, {sound_at(SoundKind::Place, centre, 4)}},  // a torch sounds as wood
         {Block::Air, Block::Water, {}},
         {static_cast<Block>(50), Block::Air, {}},  // an item kind in a section makes no sound
     };

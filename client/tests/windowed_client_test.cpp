@@ -1,9 +1,15 @@
 // The real client in a window (under xvfb-run without a display): it shows the world, and SIGTERM
 // leaves cleanly, a solo server saving first.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +19,12 @@
 #include <sstream>
 #include <thread>
 
+#include "client/menu/menu_draw.h"
+#include "client/menu/pause_menu.h"
+#include "client/shell/settings.h"
+#include "client/shell/worlds.h"
 #include "client/tests/data_home.h"
+#include "client/tests/files.h"
 #include "server/tests/child_process.h"
 
 namespace quervel {
@@ -43,9 +54,11 @@ struct WindowedClient {
     fs::path pid_file;
     std::unique_ptr<testing::ChildProcess> process;
 
-    WindowedClient(const fs::path& folder, const fs::path& shot, std::vector<std::string> args) {
+    // The picture is taken `after` seconds from the start, and again on each SIGUSR1.
+    WindowedClient(const fs::path& folder, const fs::path& shot, std::vector<std::string> args,
+                   std::string after = "15") {
         pid_file = folder / "client.pid";
-        const std::vector<std::string> env{"QUERVEL_WINDOW_SHOT=" + shot.string(), "QUERVEL_WINDOW_SHOT_AFTER=15"};
+        const std::vector<std::string> env{"QUERVEL_WINDOW_SHOT=" + shot.string(), "QUERVEL_WINDOW_SHOT_AFTER=" + after};
         if (have_display()) {
             process = std::make_unique<testing::ChildProcess>(QUERVEL_CLIENT_EXE, args, env, folder);
             return;
@@ -100,6 +113,7 @@ std::vector<uint8_t> read_png(const fs::path& file, uint32_t& width, uint32_t& h
 void expect_a_real_picture(const fs::path& shot) {
     uint32_t w = 0, h = 0;
     const std::vector<uint8_t> pixels = read_png(shot, w, h);
+    SCOPED_TRACE(shot.string());
     ASSERT_EQ(pixels.size(), size_t{w} * h * 4);
     EXPECT_EQ(w, 1280u);
     EXPECT_EQ(h, 760u);
@@ -199,6 +213,196 @@ TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
     EXPECT_GE(peak, 0.1f) << client->process->err();
     EXPECT_LE(peak, 1.0f);
     for (float x : samples) ASSERT_TRUE(std::isfinite(x));
+    client->terminate();
+    EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
+}
+
+// The output of a shell command (for xdotool), trailing white space dropped.
+std::string run_tool(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+        ::pclose(pipe);
+    }
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+    return out;
+}
+
+// A player at the window: the pointer and keys through xdotool, pictures on request.
+struct Player {
+    WindowedClient& client;
+    fs::path shot;
+    std::string window;
+
+    // To the main thread only, so no other thread sees a system call interrupted.
+    void ask_for_picture() {
+        const pid_t pid = client.process->pid();
+        ::syscall(SYS_tgkill, pid, pid, SIGUSR1);
+    }
+    // Returns once the client has polled its events and drawn after what was sent before: the
+    // second of two pictures comes from a frame that began after the first was written.
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            fs::remove(shot);
+            ask_for_picture();
+            ASSERT_TRUE(client.wait_for(shot, 60s)) << client.process->err();
+        }
+    }
+    // `then_settle` false for a click that ends the program.
+    void click(std::array<float, 2> at, bool then_settle = true) {
+        run_tool(fmt::format("xdotool mousemove --window {} {} {}", window, static_cast<int>(at[0]),
+                             static_cast<int>(at[1])));
+        settle();  // the cursor is where the click lands before the button goes down
+        run_tool("xdotool click 1");
+        if (then_settle) settle();
+    }
+    void keys(const std::string& names) {
+        run_tool("xdotool key --delay 60 " + names);
+        settle();
+    }
+    void type(const std::string& text) {
+        run_tool("xdotool type --delay 60 '" + text + "'");
+        settle();
+    }
+    // The next picture the client presents, kept as build/pictures/<name>.
+    fs::path picture(const std::string& name) {
+        fs::remove(shot);
+        ask_for_picture();
+        EXPECT_TRUE(client.wait_for(shot, 60s)) << name;
+        const fs::path kept = fs::path(QUERVEL_BINARY_DIR) / "pictures" / name;
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+        expect_a_real_picture(kept);
+        return kept;
+    }
+};
+
+std::array<float, 2> centre_of(const MenuState& menu, uint8_t id, uint8_t sub = 0) {
+    for (const HitRect& r : menu.hit_rects)
+        if (r.id == id && r.sub == sub) return {r.x + r.w / 2, r.y + r.h / 2};
+    ADD_FAILURE() << "no rectangle " << int(id);
+    return {0, 0};
+}
+
+// Where the client draws its menus in its 1280 x 760 window, drawn here the same way.
+MenuState drawn(MenuScreen screen) {
+    MenuState menu = title_menu(Settings{}, std::nullopt);
+    menu.worlds.resize(1);
+    menu.screen = std::move(screen);
+    UiBatch batch;
+    draw_menu(menu, batch, 1280, 760, 1, 0);
+    return menu;
+}
+
+size_t differing_pixels(const fs::path& a, const fs::path& b) {
+    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> pa = read_png(a, w, h), pb = read_png(b, w2, h2);
+    if (pa.size() != pb.size()) return pa.size() + pb.size();
+    size_t count = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) count += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    return count;
+}
+
+TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    const fs::path shot = home.home.path / "menu.png";
+    WindowedClient client(home.home.path, shot, {}, "3600");
+    Player player{client, shot, run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1")};
+    ASSERT_FALSE(player.window.empty()) << client.process->err();
+
+    const fs::path title = player.picture("menu_title.png");
+    // A fresh data folder has no world: "Jouer en solo" goes straight to the form.
+    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::PlaySolo));
+    player.type(" X");             // after "Mon monde"
+    player.keys("Tab");           // to the seed
+    player.type("42");
+    const fs::path form = player.picture("menu_new_world.png");
+    EXPECT_GT(differing_pixels(title, form), 10000u);
+
+    player.click(centre_of(drawn(menu_screen::NewWorld{}), hit_id::Create));
+    ASSERT_TRUE(client.process->wait_for_line("[serveur] connexion de Joueur", 60s)) << client.process->err();
+    const fs::path world = home.data() / "worlds" / "Mon-monde-X";
+    EXPECT_EQ(testing::read_all(world / "level.txt"), "seed=42\n");
+    EXPECT_NE(testing::read_all(world / "world.txt").find("name=Mon monde X\n"), std::string::npos);
+
+    player.settle();
+    player.keys("Escape");
+    player.picture("menu_pause.png");
+    player.click({640, pause_button_top(PauseButton::QuitToTitle, 760, 1) + 23});
+    // Leaving a solo world saves it and lands on the world list.
+    EXPECT_TRUE(client.process->wait_for_line("[serveur] arrêt", 60s)) << client.process->out();
+    const fs::path list = player.picture("menu_world_list.png");
+    EXPECT_GT(differing_pixels(form, list), 10000u);
+
+    player.keys("Escape");
+    const fs::path back = player.picture("menu_title_again.png");
+    EXPECT_LT(differing_pixels(title, back), differing_pixels(title, list));
+    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit), false);
+    EXPECT_EQ(client.process->wait_exit(30s), 0) << client.process->err();
+}
+
+// The largest magnitude of the stereo floats from `from` on.
+float peak_after(const std::vector<float>& samples, size_t from) {
+    float peak = 0;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    // A creative world breaks at the first click, with no digging sounds; no music over it.
+    ASSERT_TRUE(create_world("Mon monde", "7", true));
+    Settings quiet;
+    quiet.music = 0;
+    save_settings(quiet);
+
+    const fs::path capture = home.home.path / "son.raw";
+    std::optional<WindowedClient> client;
+    {
+        ClientAudioDriver disk("disk", capture);
+        client.emplace(home.home.path, home.home.path / "solo.png", std::vector<std::string>{"--solo"});
+    }
+    ASSERT_TRUE(client->process->wait_for_line("[serveur] connexion de Joueur", 90s)) << client->process->err();
+    const std::string window = run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1");
+    ASSERT_FALSE(window.empty());
+    // The wind rises once the world around the player has arrived and it may move.
+    float peak = 0;
+    std::vector<float> samples;
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    float wind = 0;
+    while (std::chrono::steady_clock::now() < end && wind < 0.02f) {
+        client->process->wait_for_line("\x01", 500ms);
+        samples = read_capture(capture, peak);
+        wind = peak_after(samples, samples.size() > 48000 ? samples.size() - 48000 : 0);
+    }
+    ASSERT_GE(wind, 0.02f) << "pas de vent : le monde n'est pas là";
+
+    // A click takes the cursor, the player looks down at its feet and holds the button. A slow
+    // frame can swallow a short press, so the whole gesture is tried a few times.
+    size_t start = 0;
+    float heard = 0;
+    for (int attempt = 0; attempt < 4 && heard <= 0.14f; ++attempt) {
+        run_tool("xdotool mousemove --window " + window + " 640 380");
+        run_tool("xdotool click 1");
+        client->process->wait_for_line("\x01", 1s);
+        run_tool("xdotool mousemove_relative -- 0 900");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        start = samples.size();
+        wind = peak_after(samples, start > 96000 ? start - 96000 : 0);  // the last second
+        run_tool("xdotool mousedown 1");
+        client->process->wait_for_line("\x01", 1500ms);
+        run_tool("xdotool mouseup 1");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        heard = peak_after(samples, start);
+    }
+    // Only the wind played in the second before; the break at the feet, about 0.24 at its peak,
+    // stands well above it (without the press the output stays under 0.08).
+    EXPECT_LT(wind, 0.15f);
+    EXPECT_GT(heard, 0.14f) << "vent " << wind;
+    EXPECT_LE(peak, 1.0f);
     client->terminate();
     EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
 }
