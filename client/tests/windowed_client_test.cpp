@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "client/tests/data_home.h"
+#include "common/worldgen/generate.h"
 #include "server/tests/child_process.h"
 
 namespace quervel {
@@ -201,6 +202,76 @@ TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
     for (float x : samples) ASSERT_TRUE(std::isfinite(x));
     client->terminate();
     EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
+}
+
+// Runs a tool on the test's display and waits for it; true when it exited with 0.
+bool run_tool(const std::string& tool, const std::vector<std::string>& args, std::string* out = nullptr) {
+    const auto path = find_on_path(tool);
+    if (!path) return false;
+    testing::ChildProcess p(path->string(), args, {}, fs::temp_directory_path());
+    const bool ok = p.wait_exit(30s) == 0;
+    if (out) *out = p.out();
+    return ok;
+}
+
+// The share of pixels whose colour moved by more than 20 on some channel.
+double changed_share(const fs::path& a, const fs::path& b) {
+    uint32_t wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<uint8_t> pa = read_png(a, wa, ha), pb = read_png(b, wb, hb);
+    if (pa.empty() || pa.size() != pb.size()) return -1;
+    size_t changed = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) {
+        bool moved = false;
+        for (size_t c = 0; c < 3; ++c) moved = moved || std::abs(int{pa[i + c]} - int{pb[i + c]}) > 20;
+        changed += moved;
+    }
+    return static_cast<double>(changed) / static_cast<double>(pa.size() / 4);
+}
+
+TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
+    // xdotool and the screenshots need the display the client draws on.
+    if (!have_display() || !find_on_path("xdotool") || !find_on_path("import")) GTEST_SKIP() << "ni xdotool ni import";
+    fs::create_directories(home.data());
+    std::ofstream(home.data() / "settings.txt") << "view_distance=4\nquality=0\n";  // quicker frames on llvmpipe
+    const fs::path dir = home.home.path, ready = dir / "pret.png";
+    WindowedClient client(dir, ready, {"--solo", "--seed", "7", "--name", "Testeur"});
+    ASSERT_TRUE(client.wait_for(ready, 150s)) << client.process->err();
+    std::string ids;
+    ASSERT_TRUE(run_tool("xdotool", {"search", "--name", "^Quervel$"}, &ids));
+    const std::string window = ids.substr(0, ids.find('\n'));
+    auto shot = [&](const char* name) {
+        const fs::path file = dir / name;
+        EXPECT_TRUE(run_tool("import", {"-window", window, file.string()})) << name;
+        return file;
+    };
+    auto pause = [&](std::chrono::milliseconds t) { client.process->wait_for_line("\x01", t); };
+
+    const fs::path idle = shot("repos.png");
+    pause(1000ms);
+    const fs::path before = shot("avant.png");
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(run_tool("xdotool", {"mousemove_relative", "--", "60", "0"}));
+    pause(2000ms);
+    const fs::path turned = shot("tourne.png");
+    ASSERT_TRUE(run_tool("xdotool", {"keydown", "--window", window, "w"}));
+    pause(2000ms);
+    ASSERT_TRUE(run_tool("xdotool", {"keyup", "--window", window, "w"}));
+    pause(2000ms);
+    const fs::path walked = shot("marche.png");
+
+    // The world moves a little by itself; a turn and a walk change most of the picture.
+    const double still = changed_share(idle, before);
+    EXPECT_GE(still, 0.0);
+    EXPECT_GT(changed_share(before, turned), std::max(0.3, 3 * still));
+    EXPECT_GT(changed_share(turned, walked), std::max(0.3, 3 * still));
+
+    client.terminate();
+    ASSERT_EQ(client.process->wait_exit(60s), 0) << client.process->err();
+    // The server kept where the walk ended, well away from the spawn point.
+    std::ifstream saved(home.data() / "worlds" / "Mon-monde" / "players" / "testeur.txt");
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(saved >> x >> y >> z);
+    const SpawnPoint spawn = find_spawn_point(worldgen_new(7));
+    EXPECT_GT(std::hypot(x - spawn.x, z - spawn.z), 1.5f) << x << " " << z;
 }
 
 }  // namespace
