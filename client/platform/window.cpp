@@ -2,8 +2,10 @@
 #include "client/platform/window.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <fmt/core.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,11 +112,28 @@ std::vector<AppEvent> poll_events() {
 
 namespace {
 
-// A picture of the window written once, for checks of what the window shows.
+// A picture of the window for checks of what it shows: once when due, and again after each
+// SIGUSR1, so that a test driving the window from outside can take one per screen.
 struct WindowShot {
     std::string path;
-    std::chrono::steady_clock::time_point due;
+    std::optional<std::chrono::steady_clock::time_point> due;
 };
+
+std::atomic<bool> shot_requested{false};  // lock-free, so the signal handler may set it
+
+extern "C" void request_window_shot(int) { shot_requested.store(true); }
+
+// Before the window shows, so that a signal sent as soon as it is seen asks for a picture
+// instead of ending the program.
+void listen_for_shot_requests() {
+    const char* path = std::getenv("QUERVEL_WINDOW_SHOT");
+    if (!path || !*path) return;
+    struct sigaction action{};
+    action.sa_handler = request_window_shot;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &action, nullptr);
+}
 
 std::optional<WindowShot> window_shot_from_environment() {
     const char* path = std::getenv("QUERVEL_WINDOW_SHOT");
@@ -152,7 +171,10 @@ public:
     bool render_and_present(const FrameInputs& frame) override {
         const uint32_t w = width(), h = height();
         if (!render_frame(renderer_, window_.surface.current_view(), w, h, frame)) return false;
-        if (shot_ && std::chrono::steady_clock::now() >= shot_->due) write_shot(w, h);
+        if (shot_) {
+            const bool due = shot_->due && std::chrono::steady_clock::now() >= *shot_->due;
+            if (shot_requested.exchange(false) || due) write_shot(w, h);
+        }
         window_.surface.present();
         return true;
     }
@@ -175,8 +197,8 @@ public:
 private:
     // Written beside its path and renamed, so a reader never sees half a file.
     void write_shot(uint32_t w, uint32_t h) {
-        const std::string path = std::move(shot_->path);
-        shot_.reset();
+        const std::string& path = shot_->path;
+        shot_->due.reset();
         const std::string partial = path + ".tmp";
         auto written = capture_png(renderer_, window_.surface.current_texture(), w, h, partial);
         std::error_code ec;
@@ -193,6 +215,7 @@ private:
 }  // namespace
 
 std::expected<std::unique_ptr<GpuState>, std::string> open_game_window() {
+    listen_for_shot_requests();
     auto window = gpu::open_window_gpu({.title = "Quervel", .width = 1280, .height = 760, .min_width = 640,
                                         .min_height = 400});
     if (!window) return std::unexpected(window.error());

@@ -20,7 +20,8 @@ std::vector<AppEvent> poll_events();
 
 // The window "Quervel" (1280 × 760, at least 640 × 400), its GL 4.5 context, the sRGB surface
 // and the renderer. With QUERVEL_WINDOW_SHOT set to a path, the first picture presented
-// QUERVEL_WINDOW_SHOT_AFTER seconds (default 20) after opening is also written there as PNG.
+// QUERVEL_WINDOW_SHOT_AFTER seconds (default 20) after opening is also written there as PNG,
+// and so is the first one after each SIGUSR1.
 std::expected<std::unique_ptr<GpuState>, std::string> open_game_window();
 
 }  // namespace quervel

@@ -1,9 +1,15 @@
 // The real client in a window (under xvfb-run without a display): it shows the world, and SIGTERM
 // leaves cleanly, a solo server saving first.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include "client/menu/menu_draw.h"
+#include "client/menu/pause_menu.h"
 #include "client/tests/data_home.h"
+#include "client/tests/files.h"
 #include "common/worldgen/generate.h"
 #include "server/tests/child_process.h"
 
@@ -44,9 +53,11 @@ struct WindowedClient {
     fs::path pid_file;
     std::unique_ptr<testing::ChildProcess> process;
 
-    WindowedClient(const fs::path& folder, const fs::path& shot, std::vector<std::string> args) {
+    // The picture is taken `after` seconds from the start, and again on each SIGUSR1.
+    WindowedClient(const fs::path& folder, const fs::path& shot, std::vector<std::string> args,
+                   std::string after = "15") {
         pid_file = folder / "client.pid";
-        const std::vector<std::string> env{"QUERVEL_WINDOW_SHOT=" + shot.string(), "QUERVEL_WINDOW_SHOT_AFTER=15"};
+        const std::vector<std::string> env{"QUERVEL_WINDOW_SHOT=" + shot.string(), "QUERVEL_WINDOW_SHOT_AFTER=" + after};
         if (have_display()) {
             process = std::make_unique<testing::ChildProcess>(QUERVEL_CLIENT_EXE, args, env, folder);
             return;
@@ -101,6 +112,7 @@ std::vector<uint8_t> read_png(const fs::path& file, uint32_t& width, uint32_t& h
 void expect_a_real_picture(const fs::path& shot) {
     uint32_t w = 0, h = 0;
     const std::vector<uint8_t> pixels = read_png(shot, w, h);
+    SCOPED_TRACE(shot.string());
     ASSERT_EQ(pixels.size(), size_t{w} * h * 4);
     EXPECT_EQ(w, 1280u);
     EXPECT_EQ(h, 760u);
@@ -204,65 +216,162 @@ TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
     EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
 }
 
-// Runs a tool on the test's display and waits for it; true when it exited with 0.
-bool run_tool(const std::string& tool, const std::vector<std::string>& args, std::string* out = nullptr) {
-    const auto path = find_on_path(tool);
-    if (!path) return false;
-    testing::ChildProcess p(path->string(), args, {}, fs::temp_directory_path());
-    const bool ok = p.wait_exit(30s) == 0;
-    if (out) *out = p.out();
-    return ok;
+// The output of a shell command (for xdotool), trailing white space dropped.
+std::string run_tool(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+        ::pclose(pipe);
+    }
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+    return out;
 }
 
-// The share of pixels whose colour moved by more than 20 on some channel.
-double changed_share(const fs::path& a, const fs::path& b) {
-    uint32_t wa = 0, ha = 0, wb = 0, hb = 0;
-    const std::vector<uint8_t> pa = read_png(a, wa, ha), pb = read_png(b, wb, hb);
-    if (pa.empty() || pa.size() != pb.size()) return -1;
-    size_t changed = 0;
+// A player at the window: the pointer and keys through xdotool, pictures on request.
+struct Player {
+    WindowedClient& client;
+    fs::path shot;
+    std::string window;
+
+    // To the main thread only, so no other thread sees a system call interrupted.
+    void ask_for_picture() {
+        const pid_t pid = client.process->pid();
+        ::syscall(SYS_tgkill, pid, pid, SIGUSR1);
+    }
+    // Returns once the client has polled its events and drawn after what was sent before: the
+    // second of two pictures comes from a frame that began after the first was written.
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            fs::remove(shot);
+            ask_for_picture();
+            ASSERT_TRUE(client.wait_for(shot, 60s)) << client.process->err();
+        }
+    }
+    // `then_settle` false for a click that ends the program.
+    void click(std::array<float, 2> at, bool then_settle = true) {
+        run_tool(fmt::format("xdotool mousemove --window {} {} {}", window, static_cast<int>(at[0]),
+                             static_cast<int>(at[1])));
+        settle();  // the cursor is where the click lands before the button goes down
+        run_tool("xdotool click 1");
+        if (then_settle) settle();
+    }
+    void keys(const std::string& names) {
+        run_tool("xdotool key --delay 60 " + names);
+        settle();
+    }
+    void type(const std::string& text) {
+        run_tool("xdotool type --delay 60 '" + text + "'");
+        settle();
+    }
+    // The next picture the client presents, kept as build/pictures/<name>.
+    fs::path picture(const std::string& name) {
+        fs::remove(shot);
+        ask_for_picture();
+        EXPECT_TRUE(client.wait_for(shot, 60s)) << name;
+        const fs::path kept = fs::path(QUERVEL_BINARY_DIR) / "pictures" / name;
+        fs::create_directories(kept.parent_path());
+        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+        expect_a_real_picture(kept);
+        return kept;
+    }
+};
+
+std::array<float, 2> centre_of(const MenuState& menu, uint8_t id, uint8_t sub = 0) {
+    for (const HitRect& r : menu.hit_rects)
+        if (r.id == id && r.sub == sub) return {r.x + r.w / 2, r.y + r.h / 2};
+    ADD_FAILURE() << "no rectangle " << int(id);
+    return {0, 0};
+}
+
+// Where the client draws its menus in its 1280 x 760 window, drawn here the same way.
+MenuState drawn(MenuScreen screen) {
+    MenuState menu = title_menu(Settings{}, std::nullopt);
+    menu.worlds.resize(1);
+    menu.screen = std::move(screen);
+    UiBatch batch;
+    draw_menu(menu, batch, 1280, 760, 1, 0);
+    return menu;
+}
+
+// Pixels whose colour moved by more than `tolerance` on some channel.
+size_t differing_pixels(const fs::path& a, const fs::path& b, int tolerance = 0) {
+    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> pa = read_png(a, w, h), pb = read_png(b, w2, h2);
+    if (pa.size() != pb.size()) return pa.size() + pb.size();
+    size_t count = 0;
     for (size_t i = 0; i < pa.size(); i += 4) {
         bool moved = false;
-        for (size_t c = 0; c < 3; ++c) moved = moved || std::abs(int{pa[i + c]} - int{pb[i + c]}) > 20;
-        changed += moved;
+        for (size_t c = 0; c < 3; ++c) moved = moved || std::abs(int{pa[i + c]} - int{pb[i + c]}) > tolerance;
+        count += moved;
     }
-    return static_cast<double>(changed) / static_cast<double>(pa.size() / 4);
+    return count;
+}
+
+TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    const fs::path shot = home.home.path / "menu.png";
+    WindowedClient client(home.home.path, shot, {}, "3600");
+    Player player{client, shot, run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1")};
+    ASSERT_FALSE(player.window.empty()) << client.process->err();
+
+    const fs::path title = player.picture("menu_title.png");
+    // A fresh data folder has no world: "Jouer en solo" goes straight to the form.
+    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::PlaySolo));
+    player.type(" X");             // after "Mon monde"
+    player.keys("Tab");           // to the seed
+    player.type("42");
+    const fs::path form = player.picture("menu_new_world.png");
+    EXPECT_GT(differing_pixels(title, form), 10000u);
+
+    player.click(centre_of(drawn(menu_screen::NewWorld{}), hit_id::Create));
+    ASSERT_TRUE(client.process->wait_for_line("[serveur] connexion de Joueur", 60s)) << client.process->err();
+    const fs::path world = home.data() / "worlds" / "Mon-monde-X";
+    EXPECT_EQ(testing::read_all(world / "level.txt"), "seed=42\n");
+    EXPECT_NE(testing::read_all(world / "world.txt").find("name=Mon monde X\n"), std::string::npos);
+
+    player.settle();
+    player.keys("Escape");
+    player.picture("menu_pause.png");
+    player.click({640, pause_button_top(PauseButton::QuitToTitle, 760, 1) + 23});
+    // Leaving a solo world saves it and lands on the world list.
+    EXPECT_TRUE(client.process->wait_for_line("[serveur] arrêt", 60s)) << client.process->out();
+    const fs::path list = player.picture("menu_world_list.png");
+    EXPECT_GT(differing_pixels(form, list), 10000u);
+
+    player.keys("Escape");
+    const fs::path back = player.picture("menu_title_again.png");
+    EXPECT_LT(differing_pixels(title, back), differing_pixels(title, list));
+    player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit), false);
+    EXPECT_EQ(client.process->wait_exit(30s), 0) << client.process->err();
 }
 
 TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
-    // xdotool and the screenshots need the display the client draws on.
-    if (!have_display() || !find_on_path("xdotool") || !find_on_path("import")) GTEST_SKIP() << "ni xdotool ni import";
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
     fs::create_directories(home.data());
     std::ofstream(home.data() / "settings.txt") << "view_distance=4\nquality=0\n";  // quicker frames on llvmpipe
-    const fs::path dir = home.home.path, ready = dir / "pret.png";
-    WindowedClient client(dir, ready, {"--solo", "--seed", "7", "--name", "Testeur"});
-    ASSERT_TRUE(client.wait_for(ready, 150s)) << client.process->err();
-    std::string ids;
-    ASSERT_TRUE(run_tool("xdotool", {"search", "--name", "^Quervel$"}, &ids));
-    const std::string window = ids.substr(0, ids.find('\n'));
-    auto shot = [&](const char* name) {
-        const fs::path file = dir / name;
-        EXPECT_TRUE(run_tool("import", {"-window", window, file.string()})) << name;
-        return file;
-    };
-    auto pause = [&](std::chrono::milliseconds t) { client.process->wait_for_line("\x01", t); };
+    const fs::path shot = home.home.path / "jeu.png";
+    WindowedClient client(home.home.path, shot, {"--solo", "--seed", "7", "--name", "Testeur"});
+    ASSERT_TRUE(client.wait_for(shot, 150s)) << client.process->err();  // 15 s in: the world is there
+    Player player{client, shot, run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1")};
+    ASSERT_FALSE(player.window.empty()) << client.process->err();
 
-    const fs::path idle = shot("repos.png");
-    pause(1000ms);
-    const fs::path before = shot("avant.png");
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(run_tool("xdotool", {"mousemove_relative", "--", "60", "0"}));
-    pause(2000ms);
-    const fs::path turned = shot("tourne.png");
-    ASSERT_TRUE(run_tool("xdotool", {"keydown", "--window", window, "w"}));
-    pause(2000ms);
-    ASSERT_TRUE(run_tool("xdotool", {"keyup", "--window", window, "w"}));
-    pause(2000ms);
-    const fs::path walked = shot("marche.png");
+    const fs::path idle = player.picture("play_idle.png");
+    client.process->wait_for_line("\x01", 1000ms);
+    const fs::path before = player.picture("play_before.png");
+    for (int i = 0; i < 6; ++i) run_tool("xdotool mousemove_relative -- 60 0");
+    player.settle();
+    const fs::path turned = player.picture("play_turned.png");
+    run_tool(fmt::format("xdotool keydown --window {} w", player.window));
+    client.process->wait_for_line("\x01", 2000ms);
+    run_tool(fmt::format("xdotool keyup --window {} w", player.window));
+    player.settle();
+    const fs::path walked = player.picture("play_walked.png");
 
     // The world moves a little by itself; a turn and a walk change most of the picture.
-    const double still = changed_share(idle, before);
-    EXPECT_GE(still, 0.0);
-    EXPECT_GT(changed_share(before, turned), std::max(0.3, 3 * still));
-    EXPECT_GT(changed_share(turned, walked), std::max(0.3, 3 * still));
+    const size_t all = 1280 * 760, still = differing_pixels(idle, before, 20);
+    EXPECT_GT(differing_pixels(before, turned, 20), std::max(all * 3 / 10, 3 * still));
+    EXPECT_GT(differing_pixels(turned, walked, 20), std::max(all * 3 / 10, 3 * still));
 
     client.terminate();
     ASSERT_EQ(client.process->wait_exit(60s), 0) << client.process->err();

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "client/mesh/mesher.h"
 #include "client/render/frame.h"
 #include "client/render/renderer.h"
 #include "client/shot/png.h"
 #include "client/tests/game_fixtures.h"
 #include "client/tests/gl_fixture.h"
+#include "client/tests/grass_floor.h"
 #include "client/world_view/creature_models.h"
 #include "client/world_view/item_drops.h"
 #include "client/world_view/weather_streaks.h"
@@ -58,7 +58,7 @@ protected:
                 mob.kind = static_cast<MobKind>(kind);
                 const float x = 0.5f + row.spacing * (static_cast<float>(i) - (row.count - 1) / 2.0f + row.shift);
                 mob.position = mob.target_position = {x, 64, row.z};
-                mob.yaw = 0.5f;
+                mob.yaw = 3.6f;  // three-quarters towards the camera
                 mob.shade = static_cast<uint8_t>(40 * kind);
                 s.mobs[static_cast<uint32_t>(kind)] = mob;
             }
@@ -88,26 +88,6 @@ protected:
     std::vector<uint8_t> render(const FrameInputs& in) {
         EXPECT_TRUE(render_frame(*renderer, device.default_view(target), kWidth, kHeight, in).has_value());
         return read_back(target);
-    }
-
-    // A grass floor at y = 63 under the whole scene, each section with its floor neighbours.
-    void lay_floor() {
-        auto floor = std::make_shared<DecodedChunk>();
-        for (int x = 0; x < 16; ++x)
-            for (int z = 0; z < 16; ++z) {
-                floor->chunk.set(x, 15, z, Block::Grass);
-                floor->chunk.set(x, 14, z, Block::Dirt);
-            }
-        floor->non_air = 512;
-        for (int32_t cx = -3; cx <= 2; ++cx)
-            for (int32_t cz = -4; cz <= 1; ++cz) {
-                MeshJob job;
-                job.pos = {cx, 3, cz};
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dz = -1; dz <= 1; ++dz) job.neighbours[neighbour_index(dx, 0, dz)] = floor;
-                SectionMeshes meshes = mesh_section(job);
-                upload_chunk_mesh(*renderer, job.pos, std::move(meshes.opaque), std::move(meshes.water));
-            }
     }
 
     Rect projected(std::span<const ColorVertex> vertices) const {
@@ -153,7 +133,7 @@ TEST_F(WorldViewPicture, StreaksAreLighterThanTheSkyBehind) {
 }
 
 TEST_F(WorldViewPicture, CreaturesCoverWhereTheirBoxesProject) {
-    lay_floor();
+    testing::lay_grass_floor(*renderer);
     const auto floor = render(inputs());
 
     std::vector<ColorVertex> all;
