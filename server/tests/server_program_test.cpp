@@ -2,11 +2,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "common/chunk.h"
 #include "common/container.h"
@@ -364,6 +367,92 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
     EXPECT_GT(*time, *first_time);
 }
 
+// A client that keeps every section it is sent while it reads for something else.
+struct WorldClient {
+    testing::NetClient net;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, Chunk> sections;
+
+    // Reads messages until one satisfies `wanted`; none if the stream ends first.
+    template <typename T, typename Wanted>
+    std::optional<T> read_until(Wanted wanted) {
+        for (int i = 0; i < 100'000; ++i) {
+            auto m = net.read();
+            if (!m) return std::nullopt;
+            if (auto* data = std::get_if<server_msg::ChunkData>(&*m)) {
+                if (auto decoded = decode_chunk(data->blob))
+                    sections[{data->pos.x, data->pos.y, data->pos.z}] = decoded->chunk;
+            }
+            if (auto* hit = std::get_if<T>(&*m); hit && wanted(*hit)) return std::move(*hit);
+        }
+        return std::nullopt;
+    }
+    // The cell once its section has arrived.
+    std::optional<Block> block_at(int32_t x, int32_t y, int32_t z) {
+        const std::tuple key{floor_div(x, 16), floor_div(y, 16), floor_div(z, 16)};
+        if (!sections.contains(key) &&
+            !read_until<server_msg::ChunkData>([&](auto& c) { return std::tuple{c.pos.x, c.pos.y, c.pos.z} == key; }))
+            return std::nullopt;
+        return sections[key].at(x & 15, y & 15, z & 15);
+    }
+};
+
+TEST(ServerProgram, ChatCommandsAndABrokenBlockReachEveryoneAndTheDisk) {
+    testing::TempDir dir;
+    const std::vector<std::string> args{"--world", "w", "--view-distance", "2", "--seed", "4242"};
+    auto is_chat_of = [](std::string sender) { return [sender](const server_msg::Chat& c) { return c.sender == sender; }; };
+    std::optional<BlockPos> ground;
+    {
+        RunningServer server(args, {}, dir.path);
+        ASSERT_NE(server.port, 0);
+        WorldClient ana{testing::NetClient::to(server.port)};
+        ASSERT_TRUE(ana.net.hello("Ana", PROTOCOL_VERSION, "", "jeton-ana"));
+        const auto welcome = ana.read_until<server_msg::Welcome>([](auto&) { return true; });
+        ASSERT_TRUE(welcome);
+        WorldClient bob{testing::NetClient::to(server.port)};
+        ASSERT_TRUE(bob.net.hello("Bob", PROTOCOL_VERSION, "", "jeton-bob"));
+        ASSERT_TRUE(bob.read_until<server_msg::Welcome>([](auto&) { return true; }));
+        ASSERT_TRUE(ana.read_until<server_msg::Chat>([](auto& c) { return c.text == "Bob a rejoint la partie"; }));
+
+        // The console line loses its terminal escape; the players get the text as sent.
+        ASSERT_TRUE(ana.net.send(client_msg::Chat{"bonjour\x1b[2J à tous"}));
+        EXPECT_EQ(server.process->wait_for_line("<Ana>", 10s), "<Ana> bonjour [2J à tous");
+        for (auto* client : {&ana, &bob}) {
+            const auto chat = client->read_until<server_msg::Chat>(is_chat_of("Ana"));
+            ASSERT_TRUE(chat);
+            EXPECT_EQ(chat->text, "bonjour\x1b[2J à tous");
+        }
+        ASSERT_TRUE(ana.net.send(client_msg::Chat{"/seed"}));
+        const auto seed = ana.read_until<server_msg::Chat>(is_chat_of(""));
+        ASSERT_TRUE(seed);
+        EXPECT_EQ(seed->text, "Graine : 4242");
+
+        // The first block under the feet, as the client sees it; Bob holds that section too.
+        const int32_t x = saturating_cast<int32_t>(std::floor(welcome->x));
+        const int32_t feet = saturating_cast<int32_t>(std::floor(welcome->y));
+        const int32_t z = saturating_cast<int32_t>(std::floor(welcome->z));
+        for (int32_t y = feet - 1; y >= feet - 7 && !ground; --y) {
+            const auto b = ana.block_at(x, y, z);
+            ASSERT_TRUE(b);
+            if (*b != Block::Air && *b != Block::Water) ground = BlockPos{x, y, z};
+        }
+        ASSERT_TRUE(ground);
+        ASSERT_TRUE(bob.block_at(x, ground->y, z));
+        ASSERT_TRUE(ana.net.send(client_msg::BreakBlock{*ground, 0}));
+        for (auto* client : {&ana, &bob}) {
+            const auto change = client->read_until<server_msg::BlockChange>([&](auto& c) { return c.pos == *ground; });
+            ASSERT_TRUE(change);
+            EXPECT_EQ(change->block, Block::Air);
+        }
+        server.process->signal(SIGINT);
+        EXPECT_EQ(server.process->wait_exit(), 0);
+    }
+    RunningServer again(args, {}, dir.path);
+    ASSERT_NE(again.port, 0);
+    WorldClient ana{testing::NetClient::to(again.port)};
+    ASSERT_TRUE(ana.net.hello("Ana", PROTOCOL_VERSION, "", "jeton-ana"));
+    EXPECT_EQ(ana.block_at(ground->x, ground->y, ground->z), Block::Air);
+    EXPECT_EQ(again.stop(), 0);
+}
 
 // Resident memory of a process in KiB, from its status file.
 long resident_kib(pid_t pid) {
