@@ -39,15 +39,9 @@ GameSession playing() {
     return s;
 }
 
-void report(benchmark::State& state, const UiBatch& batch) {
-    state.counters["vertices"] = static_cast<double>(batch.vertices.size());
-}
-
-void BM_draw_hud_chat_full(benchmark::State& state) {
-    GameSession s = playing();
+// Frames into one batch that keeps its capacity, as a frame loop that reuses it would.
+void draw_frames(benchmark::State& state, GameSession& s) {
     const Instant now = Clock::now();
-    for (int i = 0; i < 50; ++i) s.chat.push_back({"<Voisin> une ligne de discussion assez longue pour la boîte", now});
-    s.chat_line = "je tape encore";
     UiBatch batch;
     for (auto _ : state) {
         batch.vertices.clear();
@@ -55,7 +49,23 @@ void BM_draw_hud_chat_full(benchmark::State& state) {
         draw_hud_at(s, batch, kW, kH, 1, now);
         benchmark::DoNotOptimize(batch.vertices.data());
     }
-    report(state, batch);
+    state.counters["vertices"] = static_cast<double>(batch.vertices.size());
+}
+
+GameSession with_map() {
+    GameSession s = playing();
+    s.panel_open = true;
+    s.panel = panels::Map;
+    s.map_image.assign(113 * 113, Rgba{0.3f, 0.6f, 0.3f, 1});
+    return s;
+}
+
+void BM_draw_hud_chat_full(benchmark::State& state) {
+    GameSession s = playing();
+    const Instant now = Clock::now();
+    for (int i = 0; i < 50; ++i) s.chat.push_back({"<Voisin> une ligne de discussion assez longue pour la boîte", now});
+    s.chat_line = "je tape encore";
+    draw_frames(state, s);
 }
 BENCHMARK(BM_draw_hud_chat_full)->Unit(benchmark::kMicrosecond);
 
@@ -66,40 +76,18 @@ void BM_draw_hud_open_panel(benchmark::State& state) {
     s.screen_size = {kW, kH};
     const InventoryLayout layout = inventory_layout(s);
     s.mouse = {layout.entries.back().x + 4, layout.entries.back().y + 4};
-    const Instant now = Clock::now();
-    UiBatch batch;
-    for (auto _ : state) {
-        batch.vertices.clear();
-        batch.indices.clear();
-        draw_hud_at(s, batch, kW, kH, 1, now);
-        benchmark::DoNotOptimize(batch.vertices.data());
-    }
-    report(state, batch);
+    draw_frames(state, s);
 }
 BENCHMARK(BM_draw_hud_open_panel)->Unit(benchmark::kMicrosecond);
 
 void BM_draw_hud_map(benchmark::State& state) {
-    GameSession s = playing();
-    s.panel_open = true;
-    s.panel = panels::Map;
-    s.map_image.assign(113 * 113, Rgba{0.3f, 0.6f, 0.3f, 1});
-    const Instant now = Clock::now();
-    UiBatch batch;
-    for (auto _ : state) {
-        batch.vertices.clear();
-        batch.indices.clear();
-        draw_hud_at(s, batch, kW, kH, 1, now);
-        benchmark::DoNotOptimize(batch.vertices.data());
-    }
-    report(state, batch);
+    GameSession s = with_map();
+    draw_frames(state, s);
 }
 BENCHMARK(BM_draw_hud_map)->Unit(benchmark::kMicrosecond);
 
 void BM_draw_hud_map_fresh_batch(benchmark::State& state) {
-    GameSession s = playing();
-    s.panel_open = true;
-    s.panel = panels::Map;
-    s.map_image.assign(113 * 113, Rgba{0.3f, 0.6f, 0.3f, 1});
+    GameSession s = with_map();
     const Instant now = Clock::now();
     size_t vertices = 0;
     for (auto _ : state) {
@@ -120,14 +108,7 @@ void BM_draw_hud_megabyte_texts(benchmark::State& state) {
     for (int i = 0; i < 8; ++i) s.chat.push_back({huge, now});
     s.death_text = huge;
     s.players[100].name = huge;
-    UiBatch batch;
-    for (auto _ : state) {
-        batch.vertices.clear();
-        batch.indices.clear();
-        draw_hud_at(s, batch, kW, kH, 1, now);
-        benchmark::DoNotOptimize(batch.vertices.data());
-    }
-    report(state, batch);
+    draw_frames(state, s);
 }
 BENCHMARK(BM_draw_hud_megabyte_texts)->Unit(benchmark::kMicrosecond);
 

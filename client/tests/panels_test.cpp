@@ -287,6 +287,25 @@ TEST(Panels, HelpLineOfTheBagFollowsTheMode) {
     }
 }
 
+TEST(Panels, SquaresOnATinyPictureKeepAPixel) {
+    // 40 × 40: the guide's cells would come out at -5 pixels, the slots at 0.26 at u = 0.01.
+    struct Case {
+        uint8_t panel;
+        float w, h, u;
+    };
+    for (const Case& c : {Case{panels::Guide, 40, 40, 1}, Case{panels::Bag, 40, 40, 0.01f}}) {
+        PanelSession f(c.panel);
+        f.draw(c.w, c.h, c.u);
+        const InventoryLayout l = f.layout();
+        ASSERT_LT(l.slot_size, 1.0f);
+        const UiBatch b = f.draw(c.w, c.h, c.u);
+        for (const LayoutEntry& e : l.entries) {
+            const bool hotbar = e.kind == EntryKind::Slot && e.value < 9;
+            ASSERT_TRUE(has_rect(b, e.x, e.y, e.x + 1, e.y + 1, hotbar ? kHotbarCell : kCell)) << e.value;
+        }
+    }
+}
+
 TEST(Panels, TooltipPlacementAtTheEdges) {
     struct Case {
         float mx, my;

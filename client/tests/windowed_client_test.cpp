@@ -21,6 +21,8 @@
 
 #include "client/menu/menu_draw.h"
 #include "client/menu/pause_menu.h"
+#include "client/shell/settings.h"
+#include "client/shell/worlds.h"
 #include "client/tests/data_home.h"
 #include "client/tests/files.h"
 #include "server/tests/child_process.h"
@@ -338,6 +340,71 @@ TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
     EXPECT_LT(differing_pixels(title, back), differing_pixels(title, list));
     player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit), false);
     EXPECT_EQ(client.process->wait_exit(30s), 0) << client.process->err();
+}
+
+// The largest magnitude of the stereo floats from `from` on.
+float peak_after(const std::vector<float>& samples, size_t from) {
+    float peak = 0;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    // A creative world breaks at the first click, with no digging sounds; no music over it.
+    ASSERT_TRUE(create_world("Mon monde", "7", true));
+    Settings quiet;
+    quiet.music = 0;
+    save_settings(quiet);
+
+    const fs::path capture = home.home.path / "son.raw";
+    std::optional<WindowedClient> client;
+    {
+        ClientAudioDriver disk("disk", capture);
+        client.emplace(home.home.path, home.home.path / "solo.png", std::vector<std::string>{"--solo"});
+    }
+    ASSERT_TRUE(client->process->wait_for_line("[serveur] connexion de Joueur", 90s)) << client->process->err();
+    const std::string window = run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1");
+    ASSERT_FALSE(window.empty());
+    // The wind rises once the world around the player has arrived and it may move.
+    float peak = 0;
+    std::vector<float> samples;
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    float wind = 0;
+    while (std::chrono::steady_clock::now() < end && wind < 0.02f) {
+        client->process->wait_for_line("\x01", 500ms);
+        samples = read_capture(capture, peak);
+        wind = peak_after(samples, samples.size() > 48000 ? samples.size() - 48000 : 0);
+    }
+    ASSERT_GE(wind, 0.02f) << "pas de vent : le monde n'est pas là";
+
+    // A click takes the cursor, the player looks down at its feet and holds the button. A slow
+    // frame can swallow a short press, so the whole gesture is tried a few times.
+    size_t start = 0;
+    float heard = 0;
+    for (int attempt = 0; attempt < 4 && heard <= 0.14f; ++attempt) {
+        run_tool("xdotool mousemove --window " + window + " 640 380");
+        run_tool("xdotool click 1");
+        client->process->wait_for_line("\x01", 1s);
+        run_tool("xdotool mousemove_relative -- 0 900");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        start = samples.size();
+        wind = peak_after(samples, start > 96000 ? start - 96000 : 0);  // the last second
+        run_tool("xdotool mousedown 1");
+        client->process->wait_for_line("\x01", 1500ms);
+        run_tool("xdotool mouseup 1");
+        client->process->wait_for_line("\x01", 1s);
+        samples = read_capture(capture, peak);
+        heard = peak_after(samples, start);
+    }
+    // Only the wind played in the second before; the break at the feet, about 0.24 at its peak,
+    // stands well above it (without the press the output stays under 0.08).
+    EXPECT_LT(wind, 0.15f);
+    EXPECT_GT(heard, 0.14f) << "vent " << wind;
+    EXPECT_LE(peak, 1.0f);
+    client->terminate();
+    EXPECT_EQ(client->process->wait_exit(60s), 0) << client->process->err();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "server/game/entity_math.h"
 #include "server/game/levels.h"
 #include "server/game/projectiles.h"
+#include "server/game/player_messages.h"
 #include "server/game/tick.h"
 
 namespace quervel {
@@ -188,11 +189,11 @@ void shoot_arrow(ServerState& state, uint32_t client_id, uint8_t slot, Vec3f dir
 
     if (p.mode == GameMode::Survival) {
         if (count_items(p.inventory, Block::Arrow) == 0) {
-            p.sender.send(server_msg::Chat{"", std::string(kNoArrows)});
+            send_notice(p, std::string(kNoArrows));
             return;
         }
         remove_items(p.inventory, Block::Arrow, 1);
-        p.sender.send(server_msg::Inventory{{p.inventory.begin(), p.inventory.end()}});
+        send_inventory(p);
     }
     p.last_shot = now;
 
@@ -206,7 +207,7 @@ void shoot_arrow(ServerState& state, uint32_t client_id, uint8_t slot, Vec3f dir
     arrow.vel = vec_scale(n, 26.0f * pw + 12.0f);
     arrow.arrow = 1;
     arrow.shooter_kind = kPlayerShooterKind;
-    arrow.damage = static_cast<uint8_t>(p.level / 5 + static_cast<int>(std::trunc(7.0f * pw)) + 2);
+    arrow.damage = saturating_cast<uint8_t>(static_cast<float>(p.level / 5 + 2) + std::trunc(7.0f * pw));
     const GameMode mode = p.mode;
     spawn_projectile(state, arrow);
     if (mode == GameMode::Survival) wear_held_tool(state, client_id, slot);
@@ -246,7 +247,7 @@ void mob_killed(ServerState& state, uint32_t mob_id, Instant now) {
     const Vec3f centre{mob.body.pos[0], mob.body.pos[1] + mob_info(mob.kind).height / 2, mob.body.pos[2]};
     for (const DropRow& row : mob_drops(mob.kind)) {
         const int span = row.most - row.least;
-        const int roll = static_cast<int>(std::trunc(static_cast<float>(span + 1) * next_random(state)));
+        const int roll = saturating_cast<int>(static_cast<float>(span + 1) * next_random(state));
         const int n = row.least + std::min(span, roll);
         if (n <= 0) continue;
         const float r1 = next_random(state);
@@ -275,7 +276,7 @@ void drop_block_items(ServerState& state, Block block, BlockPos pos, Instant now
     }
     uint8_t seeds = 0;
     if (block == Block::Wheat3)
-        seeds = static_cast<uint8_t>(std::trunc(std::clamp(2.0f * next_random(state), 0.0f, 255.0f)) + 1);
+        seeds = saturating_cast<uint8_t>(std::clamp(2.0f * next_random(state), 0.0f, 255.0f) + 1.0f);
     if (const std::optional<Block> drop = block_drop(block)) scatter_drop(state, *drop, 1, pos, now);
     if (seeds > 0) scatter_drop(state, Block::Seeds, seeds, pos, now);
 }

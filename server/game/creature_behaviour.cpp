@@ -36,8 +36,6 @@ constexpr float kVoidY = -56.0f;
 constexpr float kReportRadiusSq = 9216.0f;
 constexpr float kMovedSq = 0.0004f;
 constexpr float kYawMoved = 0.04f;
-constexpr int32_t kRealmX = 30500;
-constexpr int64_t kSkyCells = 39;
 
 constexpr float kBlastRadius = 10.0f;
 constexpr uint8_t kBlastDamage = 7;
@@ -69,21 +67,11 @@ struct SectionFinder {
 
 float tick_down(float t) { return std::max(t - kTickSeconds, 0.0f); }
 
-bool is_night(float time_of_day) { return time_of_day > 0.78f || time_of_day < 0.22f; }
-
 float wrap_angle(float a) {
     a = std::fmod(a, kTwoPi);
     if (a > kPi) a -= kTwoPi;
     if (a <= -kPi) a += kTwoPi;
     return a;
-}
-
-bool sky_above(const WorldStore& world, int64_t x, int64_t y, int64_t z) {
-    for (int64_t dy = 1; dy <= kSkyCells; ++dy) {
-        const CellRead c = read_cell(world, x, y + dy, z);
-        if (c.state == CellState::Loaded && is_opaque_cube(c.block)) return false;
-    }
-    return true;
 }
 
 // Nothing solid on the cells between the two points; an unloaded section blocks the view.
@@ -209,7 +197,7 @@ bool should_remove(ServerState& state, std::span<const PlayerSnapshot> players, 
     const Vec3f& pos = mob.body.pos;
     burned = false;
     if (info.burns_by_day && !is_night(state.time_of_day) && std::fabs(pos[0]) < kRealmX &&
-        sky_above(state.world, cell_of(pos[0]), cell_of(pos[1] + info.height / 2), cell_of(pos[2])))
+        sees_sky(state.world, BlockPos{cell_of(pos[0]), cell_of(pos[1] + info.height / 2), cell_of(pos[2])}))
         burned = next_random(rng) < kBurnChance;
     return burned || nearest > info.despawn_distance || pos[1] < kVoidY;
 }

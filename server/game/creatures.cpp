@@ -15,10 +15,7 @@ namespace {
 
 constexpr int64_t kSkyCells = 39;
 constexpr int64_t kLightReach = 7;
-constexpr int32_t kRealmX = 30500;
 constexpr float kSpawnKeepAwaySq = kSpawnKeepAway * kSpawnKeepAway;
-
-bool is_night(float time_of_day) { return time_of_day > 0.78f || time_of_day < 0.22f; }
 
 bool spawn_ground(Block b) {
     return b == Block::Grass || b == Block::GloomMoss || b == Block::Mud || b == Block::RedRock;
@@ -73,7 +70,7 @@ void spawn_animals(ServerState& state, std::span<const PlayerSnapshot> players, 
                                                       MobKind::Deer, MobKind::Boar, MobKind::Badger, MobKind::Goose};
         kind = kFarm[std::min(saturating_cast<size_t>(std::floor(8.0f * next_random(state))), size_t{7})];
     }
-    const int group = static_cast<int>(std::floor(3.0f * next_random(state))) + 1;
+    const int group = saturating_cast<int>(std::floor(3.0f * next_random(state))) + 1;
     for (int i = 0; i < group; ++i)
         spawn_if_clear(state, players, *kind,
                        Vec3f{x + 0.7f * static_cast<float>(i), y + 0.2f, z + 0.7f * static_cast<float>(i % 2)});

@@ -16,6 +16,11 @@ namespace quervel {
 inline constexpr size_t kMobCap = 120;
 inline constexpr float kCountRadius = 64.0f;
 inline constexpr float kSpawnKeepAway = 14.0f;
+// The pale lands lie at x >= 30500, the sunken reef at x <= -30500.
+inline constexpr int32_t kRealmX = 30500;
+
+// Night for the server's rules: the time of day above 0.78 or below 0.22.
+constexpr bool is_night(float time_of_day) { return time_of_day > 0.78f || time_of_day < 0.22f; }
 
 // A player as the tick saw it when it began; every nearness test of the tick reads these.
 struct PlayerSnapshot {

@@ -8,6 +8,7 @@
 
 #include "common/inventory.h"
 #include "server/game/entity_math.h"
+#include "server/game/player_messages.h"
 #include "server/game/tick.h"
 
 namespace quervel {
@@ -122,7 +123,7 @@ void step_dropped_items(ServerState& state, Instant now) {
         if (collector && collector->distance < kPickupDistance) {
             Player& p = state.players.at(collector->id);
             const uint8_t left = add_stack(p.inventory, item.stack);
-            p.sender.send(server_msg::Inventory{{p.inventory.begin(), p.inventory.end()}});
+            send_inventory(p);
             if (left == 0) {
                 removals.emplace_back(id, collector->id);
                 continue;

@@ -11,6 +11,7 @@
 #include "common/combat_table.h"
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
+#include "server/game/player_messages.h"
 #include "server/game/tick.h"
 #include "server/net/console.h"
 
@@ -26,8 +27,6 @@ constexpr std::string_view kDeathLine = "[serveur] {}";
 constexpr std::string_view kToolBroke = "{} s'est cassé(e) !";
 
 constexpr auto kHurtGuard = std::chrono::milliseconds(500);
-
-void notice(Player& p, std::string text) { p.sender.send(server_msg::Chat{"", std::move(text)}); }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -89,7 +88,7 @@ void check_level_up(ServerState& state, uint32_t client_id, uint32_t points) {
         p.health = static_cast<uint8_t>(std::min<unsigned>({raised, 255u, max_health(p.level)}));
         p.sender.send(server_msg::SetHealth{p.health});
     }
-    notice(p, fmt::format(fmt::runtime(kLevelUpNotice), p.level, max_health(p.level) / 2, p.level / 5));
+    send_notice(p, fmt::format(fmt::runtime(kLevelUpNotice), p.level, max_health(p.level) / 2, p.level / 5));
     broadcast(state.players, server_msg::Chat{"", fmt::format(fmt::runtime(kLevelUpOthers), p.name, p.level)},
               client_id);
 }
@@ -141,9 +140,9 @@ void wear_held_tool(ServerState& state, uint32_t client_id, size_t slot) {
     }
     if (held) {
         const Block item = (*held)->item;
-        if (wear_tool(p.inventory, slot)) notice(p, fmt::format(fmt::runtime(kToolBroke), block_name(item)));
+        if (wear_tool(p.inventory, slot)) send_notice(p, fmt::format(fmt::runtime(kToolBroke), block_name(item)));
     }
-    p.sender.send(server_msg::Inventory{{p.inventory.begin(), p.inventory.end()}});
+    send_inventory(p);
 }
 
 }  // namespace quervel

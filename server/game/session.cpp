@@ -111,6 +111,8 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
         refuse(join.reply, std::move(*reason));
         return;
     }
+    // A leave just before may still be on its way to the disk.
+    wait_for_player_files(state, join.name);
     const ServerConfig& config = state.config;
     const fs::path& dir = state.world.dir;
 
@@ -187,11 +189,7 @@ void handle_leave(ServerState& state, uint32_t client_id) {
     Player& p = node.mapped();
     console_out(fmt::format(fmt::runtime(kLeaveLine), p.name));
 
-    const fs::path& dir = state.world.dir;
-    save_player_position(dir, p.name, p.pos);
-    save_player_inventory(dir, p.name, p.inventory);
-    save_player_quest(dir, p.name, p.quest, p.quest_progress);
-    save_player_level(dir, p.name, p.level, p.xp);
+    save_player_files(state, p);
 
     broadcast(state.players, server_msg::PlayerLeft{p.id});
     broadcast(state.players, server_msg::Chat{"", fmt::format(fmt::runtime(kLeftNotice), p.name)});

@@ -77,7 +77,7 @@ void run_furnaces(ServerState& state) {
 }
 
 void autosave(ServerState& state) {
-    save_world(state);
+    start_save(state);
     std::vector<ChunkPos> around;
     around.reserve(state.players.size());
     for (const auto& [id, p] : state.players) around.push_back(player_section(p.pos));
@@ -99,6 +99,7 @@ void broadcast(std::unordered_map<uint32_t, Player>& players, ServerMessage mess
 }
 
 void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now) {
+    collect_saves(state.world);
     handle_events(state, events, now);
     advance_day(state);
     stream_sections(state);

@@ -72,8 +72,11 @@ TEST_F(Behaviour, FarCreaturesAndFallenOnesGo) {
         drain(ana);
         tick(t0);
         EXPECT_EQ(state.mobs.contains(id), c.stays) << mob_enum_name(c.kind) << " " << c.pos[1];
-        if (!c.stays) EXPECT_EQ(only<server_msg::MobRemoved>(drain(ana)), (std::vector{server_msg::MobRemoved{id, false}}));
-        else EXPECT_EQ(state.mobs.at(id).body.pos, c.pos);
+        if (c.stays) {
+            EXPECT_EQ(state.mobs.at(id).body.pos, c.pos);
+        } else {
+            EXPECT_EQ(only<server_msg::MobRemoved>(drain(ana)), (std::vector{server_msg::MobRemoved{id, false}}));
+        }
     }
     // Nobody online: everybody goes.
     state.players.clear();
@@ -296,12 +299,16 @@ TEST_F(Boss, ShockWavesAndSummonsKeepTheirCadence) {
     EXPECT_EQ(summons.size(), 2u);
     ASSERT_GE(summons.size(), 1u);
     EXPECT_EQ(summons[0], 300);  // its timer ran out long ago
-    if (summons.size() == 2) EXPECT_NEAR(summons[1] - summons[0], 360, 1);
+    if (summons.size() == 2) {
+        EXPECT_NEAR(summons[1] - summons[0], 360, 1);
+    }
     ASSERT_GE(blasts.size(), 2u);
     EXPECT_NEAR(blasts[1] - blasts[0], 90, 1);
     EXPECT_EQ(state.mobs.size(), 7u);
     for (const auto& [mid, m] : state.mobs)
-        if (mid != id) EXPECT_EQ(m.kind, MobKind::Wisp);
+        if (mid != id) {
+            EXPECT_EQ(m.kind, MobKind::Wisp);
+        }
 }
 
 TEST_F(Boss, TheShockWaveHitsLivingPlayersWithin10) {

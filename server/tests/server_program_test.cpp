@@ -485,8 +485,9 @@ TEST(ServerProgram, AnnouncedFramesCostOnlyWhatArrives) {
     const long per_connection = (with - before) / kConnections;
     std::printf("resident memory: %ld KiB before, %ld KiB with %d announced frames (%ld KiB each)\n", before, with,
                 kConnections, per_connection);
-    // A connection thread's stack, its reader and the first step of the body; not the megabyte.
-    EXPECT_LT(per_connection, 160);
+    // A connection thread's stack, its reader and the first step of the body, with room for the
+    // sanitizers' bookkeeping; never the megabyte a whole body would cost.
+    EXPECT_LT(per_connection, 512);
 
     clients.clear();
     EXPECT_EQ(server.stop(), 0);

@@ -84,59 +84,53 @@ void read_crops(const fs::path& dir, ServerState& state) {
     });
 }
 
-void save_containers(const ServerState& state) {
-    std::string text;
+void add_player_files(SaveJob& job, const fs::path& dir, const Player& p) {
+    job.files.push_back(SaveFile{player_pos_path(dir, p.name), position_text(p.pos)});
+    job.files.push_back(SaveFile{player_file_path(dir, p.name, ".inv"), inventory_to_text(p.inventory)});
+    job.files.push_back(SaveFile{player_file_path(dir, p.name, ".quest"), quest_text(p.quest, p.quest_progress)});
+    job.files.push_back(SaveFile{player_file_path(dir, p.name, ".level"), level_text(p.level, p.xp)});
+    job.players.push_back(lower_case_name(p.name));
+}
+
+// Everything a save writes, in its order: players, time, containers, crops, then sections.
+SaveJob save_job(ServerState& state) {
+    WorldStore& world = state.world;
+    const fs::path& dir = world.dir;
+    SaveJob job;
+    job.dir = dir;
+    for (const auto& [id, p] : state.players) add_player_files(job, dir, p);
+    job.files.push_back(SaveFile{dir / "time.txt", time_of_day_text(state.time_of_day)});
+    std::string containers;
     for (const auto& [pos, container] : state.containers) {
-        text += container_to_text(pos.x, pos.y, pos.z, container);
-        text += '\n';
+        containers += container_to_text(pos.x, pos.y, pos.z, container);
+        containers += '\n';
     }
-    if (auto done = write_file_atomically(state.world.dir / "containers.txt", text); !done)
-        console_err(fmt::format("[serveur] ERREUR : coffres et fours non sauvegardés : {}", done.error()));
-}
+    job.files.push_back(SaveFile{dir / "containers.txt", std::move(containers), true});
+    std::string crops;
+    for (const BlockPos& p : state.crops) crops += xyz_line(p);
+    job.files.push_back(SaveFile{dir / "crops.txt", std::move(crops)});
 
-void save_crops(const ServerState& state) {
-    std::string text;
-    for (const BlockPos& p : state.crops) text += xyz_line(p);
-    write_file_or_report(state.world.dir / "crops.txt", std::move(text));
-}
-
-void save_sections(WorldStore& world) {
     const auto taken = std::exchange(world.dirty, {});
-    if (taken.empty()) return;
-    // A "chunks" folder removed while the server ran comes back, so the retry can succeed; a
-    // removed world folder does not (that would bring back a world without its seed).
-    std::error_code ignored;
-    fs::create_directory(world.dir / "chunks", ignored);
-    std::vector<ChunkPos> positions;
-    std::vector<std::vector<uint8_t>> blobs;
+    job.sections_taken = taken.size();
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
         if (it == world.chunks.end()) continue;
-        positions.push_back(pos);
-        blobs.push_back(encode_chunk(it->second->chunk));
+        job.positions.push_back(pos);
+        job.sections.push_back(it->second->chunk);
+        ++world.saving[pos];
     }
-    std::vector<FileWrite> files;
-    files.reserve(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) files.push_back(FileWrite{chunk_file_path(world.dir, positions[i]), blobs[i]});
-    // One batch, so that the flushes of a big save share the disk's work.
-    const std::vector<WriteResult> written = write_files_atomically(files);
-    size_t failures = 0;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        if (written[i]) continue;
-        const ChunkPos& pos = positions[i];
-        if (failures == 0) {
-            console_err(fmt::format("[serveur] ERREUR : écriture du chunk {} {} {} impossible : {}", pos.x, pos.y,
-                                    pos.z, written[i].error()));
+    return job;
+}
+
+void finish_save(WorldStore& world, const SaveOutcome& outcome) {
+    for (const auto* list : {&outcome.written, &outcome.failed}) {
+        for (const ChunkPos& pos : *list) {
+            const auto it = world.saving.find(pos);
+            if (it != world.saving.end() && --it->second == 0) world.saving.erase(it);
         }
-        ++failures;
-        world.dirty.insert(pos);
     }
-    if (failures > 0) {
-        console_err(fmt::format(
-            "[serveur] ERREUR : {} chunk(s) NON sauvegardé(s), vérifiez les droits et l'espace disque de {}",
-            failures, world.dir.string()));
-    }
-    if (taken.size() > failures) console_out(fmt::format("[serveur] {} chunk(s) sauvegardé(s)", taken.size() - failures));
+    // A failed section is written again by the next save; it stays in memory till then.
+    for (const ChunkPos& pos : outcome.failed) world.dirty.insert(pos);
 }
 
 }  // namespace
@@ -153,6 +147,7 @@ std::expected<ServerState, std::string> open_world(ServerConfig config) {
     console_out(fmt::format("[serveur] monde « {} », graine {}, mode {}, distance {}", dir.string(), *seed,
                             config.mode == GameMode::Creative ? "Creative" : "Survival", config.view_distance));
 
+    world.writer = std::make_unique<WorldWriter>();
     ServerState state = server_state_new(std::move(config), std::move(world));
     state.time_of_day = read_time_of_day(dir);
     read_containers(dir, state);
@@ -173,18 +168,40 @@ void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, st
     }
 }
 
+void collect_saves(WorldStore& world) {
+    if (!world.writer) return;
+    for (const SaveOutcome& outcome : world.writer->take_outcomes()) finish_save(world, outcome);
+}
+
 void save_world(ServerState& state) {
-    const fs::path& dir = state.world.dir;
-    for (const auto& [id, p] : state.players) {
-        save_player_position(dir, p.name, p.pos);
-        save_player_inventory(dir, p.name, p.inventory);
-        save_player_quest(dir, p.name, p.quest, p.quest_progress);
-        save_player_level(dir, p.name, p.level, p.xp);
+    // Whatever is still being written goes first, so that this save's files are the last word.
+    if (state.world.writer) state.world.writer->wait_idle();
+    collect_saves(state.world);
+    const SaveJob job = save_job(state);
+    finish_save(state.world, write_save(job));
+}
+
+void start_save(ServerState& state) {
+    if (!state.world.writer) {
+        save_world(state);
+        return;
     }
-    write_file_or_report(dir / "time.txt", time_of_day_text(state.time_of_day));
-    save_containers(state);
-    save_crops(state);
-    save_sections(state.world);
+    collect_saves(state.world);
+    state.world.writer->submit(save_job(state));
+}
+
+void save_player_files(ServerState& state, const Player& p) {
+    SaveJob job;
+    job.dir = state.world.dir;
+    add_player_files(job, job.dir, p);
+    if (state.world.writer)
+        state.world.writer->submit(std::move(job));
+    else
+        write_save(job);
+}
+
+void wait_for_player_files(ServerState& state, std::string_view name) {
+    if (state.world.writer) state.world.writer->wait_for_player(lower_case_name(name));
 }
 
 bool write_file_or_report(fs::path path, std::string text) {

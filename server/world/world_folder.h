@@ -29,8 +29,22 @@ void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, st
 // folder must not be opened (its seed is unreadable while it holds a world).
 std::expected<ServerState, std::string> open_world(ServerConfig config);
 
-// Writes players, time, containers, crops and dirty sections; failures are reported and retried next time.
+// Writes players, time, containers, crops and dirty sections, and returns once they are on the
+// disk (after any save still under way); failures are reported and retried next time.
 void save_world(ServerState& state);
+
+// The same save taken now from the state, but written by the world's writer while the game
+// goes on (at once when the world has none). Its console lines come when it is written.
+void start_save(ServerState& state);
+
+// Takes in what the writer has finished: failed sections become dirty again.
+void collect_saves(WorldStore& world);
+
+// A leaving player's position, inventory, quest and level, through the writer when there is one.
+void save_player_files(ServerState& state, const Player& p);
+
+// Returns once no save under way still has to write this player's files, so a join reads the last ones.
+void wait_for_player_files(ServerState& state, std::string_view name);
 
 // Writes through "<path>.tmp" and a rename; a failure is reported on standard error. True
 // when the file is on the disk.

@@ -104,7 +104,7 @@ void unload_far_sections(WorldStore& store, std::span<const ChunkPos> player_sec
         return false;
     };
     std::erase_if(store.chunks, [&](const auto& entry) {
-        return !near_player(entry.first) && !store.dirty.contains(entry.first);
+        return !near_player(entry.first) && !store.dirty.contains(entry.first) && !store.saving.contains(entry.first);
     });
     std::erase_if(store.blobs, [&](const auto& entry) { return !store.chunks.contains(entry.first); });
 }

@@ -10,6 +10,7 @@
 
 #include "common/chunk.h"
 #include "common/worldgen/noise.h"
+#include "server/world/world_writer.h"
 
 namespace quervel {
 
@@ -22,6 +23,11 @@ struct WorldStore {
     std::unordered_map<ChunkPos, std::vector<uint8_t>, ChunkPosHash> blobs;
     std::unordered_set<ChunkPos, ChunkPosHash> dirty;
     WorldGen generator;
+    // Sections whose write is under way, with the number of saves writing them: like dirty
+    // ones they stay in memory, so that a failed write can be retried.
+    std::unordered_map<ChunkPos, uint32_t, ChunkPosHash> saving;
+    // The writer of the saves; none writes them on the server thread.
+    std::unique_ptr<WorldWriter> writer;
 };
 
 WorldStore world_store_new(std::filesystem::path dir, uint64_t seed);
@@ -46,7 +52,7 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
 const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos);
 
 // Drops the sections farther than view distance + 4 (in x or z) from every player,
-// except dirty ones, and the blobs of sections no longer in memory.
+// except dirty ones and those being written, and the blobs of sections no longer in memory.
 void unload_far_sections(WorldStore& store, std::span<const ChunkPos> player_sections, uint32_t view_distance);
 
 }  // namespace quervel
