@@ -114,6 +114,8 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
     push_flat_rect(b, x, y, x + layout.width, y + layout.height, {0.16f, 0.13f, 0.12f, 0.96f});
     draw_outline(b, x, y, layout.width, layout.height, 3 * u, kPanelEdge);
     shadowed_text(b, x + 18 * u, y + 14 * u, 2.5f * u, "Journal de quêtes", kHeading);
+    // On a narrow window a long hint stops at the frame's edge.
+    const TextClip clip(b, x + layout.width);
     for (size_t j = 0; j < kQuestCount; ++j) {
         const float top = y + 46 * u + static_cast<float>(j) * row;
         const bool done = j < s.quest, current = j == s.quest;

@@ -133,11 +133,17 @@ TEST(Hud, HeartsRowsHalvesAndJitter) {
         EXPECT_TRUE(has_rect(b, at.x0, at.y0, at.x0 + 2 * u, at.y0 + 2 * u, p.colour))
             << p.heart << " " << p.col << " " << p.row;
     }
-    // Above four half-hearts nothing jitters.
-    f.session.health = 5;
-    const UiBatch calm = f.draw_at(after(f.session, 0.05f), 1280, 720, u);
-    const HeartPixel at = heart_pixel(x0, y0, u, 0, 0, 1, 0);
-    EXPECT_TRUE(has_rect(calm, at.x0, at.y0, at.x0 + 2 * u, at.y0 + 2 * u, kHeartRed));
+    // Four half-hearts still jitter; above that nothing does.
+    struct Edge {
+        uint8_t health;
+        float jitter;
+    };
+    for (const Edge& e : {Edge{4, 2}, Edge{5, 0}}) {
+        f.session.health = e.health;
+        const UiBatch b2 = f.draw_at(after(f.session, 0.05f), 1280, 720, u);
+        const HeartPixel at = heart_pixel(x0, y0, u, 0, 0, 1, e.jitter);
+        EXPECT_TRUE(has_rect(b2, at.x0, at.y0, at.x0 + 2 * u, at.y0 + 2 * u, kHeartRed)) << +e.health;
+    }
 }
 
 TEST(Hud, ExperienceLevelAndModeLabel) {

@@ -119,11 +119,28 @@ TEST(QuestJournal, MarkersTitlesAndHints) {
             const Rgba c = done ? Rgba{0.6f, 0.9f, 0.55f, 0.9f} : current ? Rgba{1, 0.88f, 0.6f, 1} : Rgba{1, 1, 1, 0.4f};
             EXPECT_TRUE(has_shadowed_text(b, l.x + 18, y, 2, done ? "+" : current ? ">" : "-", c)) << quest << " " << j;
             EXPECT_TRUE(has_shadowed_text(b, l.x + 38, y, 2, j <= quest ? QUESTS[j].title : "???", c));
-            EXPECT_EQ(has_shadowed_text(b, l.x + 230, y, 1.5f, QUESTS[j].instruction, {c.r, c.g, c.b, 0.85f * c.a}),
-                      j <= quest);
+            // A hint longer than the frame stops at its edge (at 1280 pixels, only a shadow's last glyph).
+            UiBatch hint;
+            hint.text_right = l.x + l.width;
+            const Rgba hc{c.r, c.g, c.b, 0.85f * c.a};
+            draw_text(hint, l.x + 231.5f, y + 1.5f, 1.5f, QUESTS[j].instruction, {0, 0, 0, 0.55f * hc.a});
+            draw_text(hint, l.x + 230, y, 1.5f, QUESTS[j].instruction, hc);
+            EXPECT_EQ(testing::find_run(b, hint).has_value(), j <= quest) << j;
         }
         EXPECT_TRUE(has_centred_text(b, 640, l.y + l.height + 10, 2, "J ou Échap : fermer", {1, 1, 1, 0.75f}));
     }
+}
+
+TEST(QuestJournal, HintsStopAtTheFrameOnANarrowWindow) {
+    Open f(panels::Journal);
+    f.session.quest = 16;
+    f.draw(600, 720, 1);
+    const InventoryLayout l = inventory_layout(f.session);
+    const UiBatch b = f.draw(600, 720, 1);
+    const std::vector<size_t> hints = quads_coloured(b, {0.6f, 0.9f, 0.55f, 0.9f * 0.85f});
+    ASSERT_FALSE(hints.empty());
+    // Only a glyph begun before the edge reaches past it, by at most its five pixels of 1.5.
+    for (size_t q : hints) EXPECT_LE(testing::quad_at(b, q).x1, l.x + l.width + 7.5f);
 }
 
 TEST(MapPanel, CellSizeMarkersAndFooter) {
