@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "server/world/block_changes.h"
 #include "server/tests/state_fixture.h"
@@ -191,6 +192,37 @@ TEST_F(Streaming, ChangedSectionReachesALaterPlayerWithItsNewContent) {
         return;
     }
     FAIL() << "section (0, 0, 0) not sent";
+}
+
+
+// Two worlds of one seed, one making sections ahead: every tick sends the same bytes, and the
+// store (what the rules see) holds the same sections.
+TEST(GenerationAhead, SendsExactlyWhatStreamingWithoutItSends) {
+    testing::TempDir plain_dir, ahead_dir;
+    ServerState plain = testing::test_state(plain_dir.path / "w");
+    ServerState ahead = testing::test_state(ahead_dir.path / "w");
+    plain.config.view_distance = ahead.config.view_distance = 3;
+    constexpr size_t kLimit = 100;
+    ahead.world.ahead = std::make_unique<SectionsAhead>(ahead.world.dir, ahead.world.generator, kLimit);
+    auto plain_out = testing::add_player(plain, 1, "Ana");
+    auto ahead_out = testing::add_player(ahead, 1, "Ana");
+    for (int tick = 0; tick < 12; ++tick) {
+        SCOPED_TRACE(tick);
+        if (tick == 4) {
+            // A walk far away: what was made for the old place is no longer wanted.
+            plain.players.at(1).pos = ahead.players.at(1).pos = EntityPos{400.5f, 70, -200.5f};
+        }
+        stream_sections(plain);
+        stream_sections(ahead);
+        EXPECT_EQ(drain(ahead_out), drain(plain_out));
+        EXPECT_EQ(ahead.world.chunks.size(), plain.world.chunks.size());
+        EXPECT_LE(ahead.world.ahead->held(), kLimit);
+        if (tick >= 4) {
+            for (const ChunkPos& next : sections_wanted_next(ahead))
+                EXPECT_LE(std::abs(next.x - 25), 4) << "only the new place is wanted";
+        }
+        if (tick % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pool's time between ticks
+    }
 }
 
 }  // namespace

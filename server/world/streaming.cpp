@@ -95,6 +95,23 @@ void stream_sections(ServerState& state) {
         it->second.sent_sections.insert(s.pos);
         it->second.sender.send(server_msg::ChunkData{BlockPos{s.pos.x, s.pos.y, s.pos.z}, std::move(blob)});
     }
+    if (world.ahead) world.ahead->want(sections_wanted_next(state));
+}
+
+std::vector<ChunkPos> sections_wanted_next(const ServerState& state) {
+    // Each player's next batches, nearest first, the players taking turns.
+    std::vector<ChunkPos> next;
+    for (size_t rank = 0; rank < kSectionsAheadPerPlayer; ++rank) {
+        bool any = false;
+        for (const auto& [id, p] : state.players) {
+            if (rank >= p.pending_sections.size()) continue;
+            any = true;
+            const ChunkPos& pos = p.pending_sections[p.pending_sections.size() - 1 - rank];
+            if (!state.world.chunks.contains(pos)) next.push_back(pos);
+        }
+        if (!any) break;
+    }
+    return next;
 }
 
 }  // namespace quervel

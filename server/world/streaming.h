@@ -31,7 +31,16 @@ struct SectionSend {
 // The send list's sections that are not in memory, sorted by (x, y, z), each once.
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world);
 
-// One tick of streaming for every player: at most kSectionsPerTick sections each.
+// How far ahead the pool makes each player's sections: the next two ticks' batches.
+inline constexpr size_t kSectionsAheadPerPlayer = 2 * kSectionsPerTick;
+// The most sections made ahead held at once, whatever the number of players (about 8 MiB).
+inline constexpr size_t kSectionsAheadLimit = 2048;
+
+// One tick of streaming for every player: at most kSectionsPerTick sections each. With
+// generation ahead, it then asks the pool for the sections the next ticks will send.
 void stream_sections(ServerState& state);
+
+// The sections not in memory that the players' next batches will send, most needed first.
+std::vector<ChunkPos> sections_wanted_next(const ServerState& state);
 
 }  // namespace quervel

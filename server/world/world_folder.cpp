@@ -13,6 +13,7 @@
 #include "common/util/numeric.h"
 #include "server/net/console.h"
 #include "server/game/tick.h"
+#include "server/world/streaming.h"
 
 namespace quervel {
 
@@ -148,6 +149,7 @@ std::expected<ServerState, std::string> open_world(ServerConfig config) {
                             config.mode == GameMode::Creative ? "Creative" : "Survival", config.view_distance));
 
     world.writer = std::make_unique<WorldWriter>();
+    world.ahead = std::make_unique<SectionsAhead>(dir, world.generator, kSectionsAheadLimit);
     ServerState state = server_state_new(std::move(config), std::move(world));
     state.time_of_day = read_time_of_day(dir);
     read_containers(dir, state);

@@ -17,6 +17,37 @@ namespace quervel {
 // A section in memory with its count of cells that are not Air.
 using StoredChunk = DecodedChunk;
 
+// Sections that the pool reads or generates while the server thread sleeps, before a tick
+// asks for them. They stay apart from the store, so nothing the rules see changes, until a
+// load takes them.
+class SectionsAhead {
+public:
+    // At most `limit` sections are held or queued at once.
+    SectionsAhead(std::filesystem::path dir, const WorldGen& generator, size_t limit);
+    // Work not started is dropped; work under way finishes on the pool and is thrown away.
+    ~SectionsAhead();
+    SectionsAhead(const SectionsAhead&) = delete;
+    SectionsAhead& operator=(const SectionsAhead&) = delete;
+
+    // The positions wanted next, most needed first: new ones are queued up to the limit, and
+    // everything not listed is dropped.
+    void want(std::span<const ChunkPos> positions);
+    // A section made ahead, if it is ready. `under_way` tells whether one is still being made
+    // (then `wait` hands it over); one not started yet is given up, for the caller to make.
+    std::unique_ptr<StoredChunk> take_ready(ChunkPos pos, bool& under_way);
+    std::unique_ptr<StoredChunk> wait(ChunkPos pos);
+    // Sections held or queued.
+    size_t held() const { return entries_.size(); }
+
+    struct Entry;
+    struct Source;
+
+private:
+    std::shared_ptr<const Source> source_;
+    size_t limit_;
+    std::unordered_map<ChunkPos, std::shared_ptr<Entry>, ChunkPosHash> entries_;
+};
+
 struct WorldStore {
     std::filesystem::path dir;
     std::unordered_map<ChunkPos, std::unique_ptr<StoredChunk>, ChunkPosHash> chunks;
@@ -28,6 +59,8 @@ struct WorldStore {
     std::unordered_map<ChunkPos, uint32_t, ChunkPosHash> saving;
     // The writer of the saves; none writes them on the server thread.
     std::unique_ptr<WorldWriter> writer;
+    // Generation ahead of need; none makes every section when a load asks for it.
+    std::unique_ptr<SectionsAhead> ahead;
 };
 
 WorldStore world_store_new(std::filesystem::path dir, uint64_t seed);
