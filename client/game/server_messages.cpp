@@ -84,14 +84,19 @@ void change_block(GameSession& session, const server_msg::BlockChange& m) {
     set_block(session.world, m.pos, m.block);
 }
 
+// A position that is not a number would leave the player stuck wherever it pointed.
+bool finite_position(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
 void apply(GameSession& s, server_msg::Welcome& m) {
     s.player_id = m.player_id;
-    s.position = {m.x, m.y, m.z};
+    if (finite_position(m.x, m.y, m.z)) {
+        s.position = {m.x, m.y, m.z};
+        s.spawn_point = {m.x, m.y, m.z};
+    }
     s.velocity = {};
     s.half_width = 0.3f;
     s.height = 1.8f;
     s.on_ground = s.in_water = s.flying = s.against_wall = false;
-    s.spawn_point = {m.x, m.y, m.z};
     s.mode = m.mode;
     s.time_of_day = m.time_of_day;
     s.view_distance = static_cast<uint32_t>(std::clamp(m.view_distance, 0, kMaxViewDistance));
@@ -118,6 +123,7 @@ void apply(GameSession& s, server_msg::PlayerMoved& m) {
 }
 
 void apply(GameSession& s, server_msg::SetPosition& m) {
+    if (!finite_position(m.x, m.y, m.z)) return;
     s.position = {m.x, m.y, m.z};
     s.velocity = {};
 }

@@ -271,6 +271,18 @@ TEST(ServerMessages, SectionsMarkTheirNeighboursAndFourBelow) {
     EXPECT_EQ(block_at(world, {3, 3, 3}), Block::Air);
 }
 
+TEST(ServerMessages, PositionsThatAreNotNumbersAreIgnored) {
+    LinkedSession link;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    receive(link, server_msg::Welcome{7, nan, 64, 0, GameMode::Survival, 0.5f, 8, ""});
+    EXPECT_TRUE(link.session.welcomed);
+    EXPECT_EQ(link.session.player_id, 7u);
+    EXPECT_EQ(link.session.position, (Vec3f{0.5f, 80.0f, 0.5f}));
+    receive(link, server_msg::SetPosition{3, 70, 4});
+    receive(link, server_msg::SetPosition{3, inf, 4});
+    EXPECT_EQ(link.session.position, (Vec3f{3, 70, 4}));
+}
+
 TEST(ServerMessages, BadSectionsAreDropped) {
     LinkedSession link;
     std::vector<uint8_t> truncated = blob_of(Block::Dirt);
