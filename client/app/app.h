@@ -12,6 +12,7 @@
 #include "client/menu/menu_state.h"
 #include "client/shell/options.h"
 #include "client/shell/settings.h"
+#include "client/ui/ui_batch.h"
 #include "server/server.h"
 
 namespace quervel {
@@ -30,6 +31,7 @@ struct App {
     bool paused = false;         // the pause menu is shown over the game
     bool settings_open = false;  // the settings panel is shown over the pause menu
     FrameInput input;
+    UiBatch ui_batch;  // the frame's interface list, kept so its storage is reused
     Settings settings;  // in force
     SceneOptions options;
     std::unique_ptr<GpuState> gpu;  // none until the window is open

@@ -30,7 +30,8 @@ struct LeaveRequest {
 
 // What one frame decides and the geometry it hands to the renderer.
 struct FrameWork {
-    UiBatch batch;
+    explicit FrameWork(UiBatch& app_batch) : batch(app_batch) {}
+    UiBatch& batch;  // the app's, emptied: its storage outlives the frame
     std::vector<MeshUpdate> mesh_updates;
     MenuAction action;
     std::optional<LeaveRequest> leave;
@@ -205,7 +206,11 @@ void app_frame(App& app, Instant now) {
     const float s = app.gpu->scale_factor();
     const float w = static_cast<float>(app.gpu->width()), h = static_cast<float>(app.gpu->height());
     const float t = seconds_between(app.start_time, now);
-    FrameWork work;
+    // A full interface is tens of thousands of vertices: growing fresh lists every frame would
+    // cost more than drawing into them.
+    app.ui_batch.vertices.clear();
+    app.ui_batch.indices.clear();
+    FrameWork work(app.ui_batch);
     // No text drawn this frame emits glyphs beyond the window's edges.
     work.batch.text_left = 0;
     work.batch.text_right = w;
