@@ -1,48 +1,46 @@
 // What a held item adds to a blow and what an armour takes off one.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "common/item_stack.h"
 
 namespace quervel {
 
+namespace combat_table_detail {
+using enum Block;
+inline constexpr std::array<uint8_t, 256> kWeaponDamage = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(1);
+    const std::pair<Block, uint8_t> rows[] = {
+        {Sword, 7},        {StoneSword, 5},   {WoodSword, 4},     {GoldSword, 8},    {AstralSword, 11},
+        {TideSword, 14},   {StonePickaxe, 2}, {IronPickaxe, 3},   {AstralPickaxe, 4}, {TidePickaxe, 5},
+        {WoodAxe, 3},      {StoneAxe, 4},     {IronAxe, 5},       {AstralAxe, 8},    {TideAxe, 10},
+        {IronShovel, 2},   {AstralShovel, 3},
+    };
+    for (auto [item, damage] : rows) t[static_cast<uint8_t>(item)] = damage;
+    return t;
+}();
+inline constexpr std::array<uint8_t, 256> kArmourPercent = [] {
+    std::array<uint8_t, 256> t{};
+    t[static_cast<uint8_t>(LeatherArmor)] = 20;
+    t[static_cast<uint8_t>(IronArmor)] = 40;
+    t[static_cast<uint8_t>(AstralArmor)] = 60;
+    t[static_cast<uint8_t>(TideArmor)] = 75;
+    return t;
+}();
+}  // namespace combat_table_detail
+
 // Melee damage of the held item; any other item, and an empty hand (none), deal 1.
 constexpr uint8_t weapon_damage(std::optional<Block> held) {
-    if (!held) return 1;
-    switch (*held) {
-        case Block::Sword: return 7;
-        case Block::StoneSword: return 5;
-        case Block::WoodSword: return 4;
-        case Block::GoldSword: return 8;
-        case Block::AstralSword: return 11;
-        case Block::TideSword: return 14;
-        case Block::StonePickaxe: return 2;
-        case Block::IronPickaxe: return 3;
-        case Block::AstralPickaxe: return 4;
-        case Block::TidePickaxe: return 5;
-        case Block::WoodAxe: return 3;
-        case Block::StoneAxe: return 4;
-        case Block::IronAxe: return 5;
-        case Block::AstralAxe: return 8;
-        case Block::TideAxe: return 10;
-        case Block::IronShovel: return 2;
-        case Block::AstralShovel: return 3;
-        default: return 1;
-    }
+    return held ? combat_table_detail::kWeaponDamage[static_cast<uint8_t>(*held)] : 1;
 }
 
 // Percent of a creature's blow that an armour takes off; 0 for anything that is not armour.
-constexpr uint8_t armour_percent(Block item) {
-    switch (item) {
-        case Block::LeatherArmor: return 20;
-        case Block::IronArmor: return 40;
-        case Block::AstralArmor: return 60;
-        case Block::TideArmor: return 75;
-        default: return 0;
-    }
-}
+constexpr uint8_t armour_percent(Block item) { return combat_table_detail::kArmourPercent[static_cast<uint8_t>(item)]; }
 
 // The best armour anywhere in the slots (none is special); none without any.
 constexpr std::optional<Block> best_armour(std::span<const Slot> slots) {

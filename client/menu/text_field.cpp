@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "client/platform/keys.h"
+#include "common/util/utf8.h"
 #include "server/net/connection.h"
 
 namespace quervel {
@@ -15,18 +16,6 @@ namespace {
 
 // C1 controls: nothing a player means to type.
 bool is_c1_or_delete(char32_t c) { return c >= 127 && c <= 159; }
-
-template <typename Visit>
-void for_each_char(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        visit(c, text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-    }
-}
 
 }  // namespace
 
@@ -50,14 +39,14 @@ bool field_accepts(TextField field, char32_t c) {
 
 size_t char_count(std::string_view text) {
     size_t count = 0;
-    for_each_char(text, [&](UChar32, std::string_view) { ++count; });
+    for_each_utf8_char(text, [&](UChar32, std::string_view) { ++count; });
     return count;
 }
 
 void edit_text_field(std::string& value, TextField field, const FrameInput& input) {
     size_t count = char_count(value);
     const size_t limit = field_limit(field);
-    for_each_char(input.text_typed, [&](UChar32 c, std::string_view bytes) {
+    for_each_utf8_char(input.text_typed, [&](UChar32 c, std::string_view bytes) {
         // Ill-formed bytes come out negative and are dropped like any refused character.
         if (c < 0 || count >= limit || !field_accepts(field, static_cast<char32_t>(c))) return;
         value += bytes;

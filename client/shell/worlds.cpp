@@ -14,6 +14,7 @@
 #include "common/mob_kind.h"
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
+#include "common/util/utf8.h"
 #include "server/config.h"
 #include "server/net/connection.h"
 #include "server/world/file_io.h"
@@ -65,15 +66,10 @@ std::string error_text(std::error_code ec) { return ec.message(); }
 std::string folder_name_characters(std::string_view name) {
     // Undecodable bytes count as one "-".
     std::string replaced;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && keeps_in_folder_name(c)) replaced.append(name.data() + start, static_cast<size_t>(i - start));
+    for_each_utf8_char(name, [&](UChar32 c, std::string_view bytes) {
+        if (c >= 0 && keeps_in_folder_name(c)) replaced.append(bytes);
         else replaced += '-';
-    }
+    });
     return replaced;
 }
 

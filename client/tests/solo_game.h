@@ -36,9 +36,9 @@ struct SoloGame {
     uint32_t view_distance = 2;
 
     // Starts the server on a fresh world (or the one already in the folder) and joins it.
-    std::expected<void, std::string> join(uint32_t distance, const char* seed = "42") {
+    std::expected<void, std::string> join(uint32_t distance, const char* seed = "42", bool creative = false) {
         view_distance = distance;
-        auto solo = start_solo_server(std::string(seed), tmp.path / "monde", false, distance);
+        auto solo = start_solo_server(std::string(seed), tmp.path / "monde", creative, distance);
         if (!solo) return std::unexpected(solo.error());
         auto connection = connect_to_server(solo->handle.local_addr().to_string(), "Ana", solo->password, "jeton");
         if (!connection) return std::unexpected(connection.error());

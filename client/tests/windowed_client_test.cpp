@@ -25,6 +25,7 @@
 #include "client/shell/worlds.h"
 #include "client/tests/data_home.h"
 #include "client/tests/files.h"
+#include "common/worldgen/generate.h"
 #include "server/tests/child_process.h"
 
 namespace quervel {
@@ -295,12 +296,17 @@ MenuState drawn(MenuScreen screen) {
     return menu;
 }
 
-size_t differing_pixels(const fs::path& a, const fs::path& b) {
+// Pixels whose colour moved by more than `tolerance` on some channel.
+size_t differing_pixels(const fs::path& a, const fs::path& b, int tolerance = 0) {
     uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
     const std::vector<uint8_t> pa = read_png(a, w, h), pb = read_png(b, w2, h2);
     if (pa.size() != pb.size()) return pa.size() + pb.size();
     size_t count = 0;
-    for (size_t i = 0; i < pa.size(); i += 4) count += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    for (size_t i = 0; i < pa.size(); i += 4) {
+        bool moved = false;
+        for (size_t c = 0; c < 3; ++c) moved = moved || std::abs(int{pa[i + c]} - int{pb[i + c]}) > tolerance;
+        count += moved;
+    }
     return count;
 }
 
@@ -340,6 +346,43 @@ TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
     EXPECT_LT(differing_pixels(title, back), differing_pixels(title, list));
     player.click(centre_of(drawn(menu_screen::Title{}), hit_id::TitleItem, title_item::Quit), false);
     EXPECT_EQ(client.process->wait_exit(30s), 0) << client.process->err();
+}
+
+TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
+    if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
+    fs::create_directories(home.data());
+    std::ofstream(home.data() / "settings.txt") << "view_distance=4\nquality=0\n";  // quicker frames on llvmpipe
+    const fs::path shot = home.home.path / "jeu.png";
+    WindowedClient client(home.home.path, shot, {"--solo", "--seed", "7", "--name", "Testeur"});
+    ASSERT_TRUE(client.wait_for(shot, 150s)) << client.process->err();  // 15 s in: the world is there
+    Player player{client, shot, run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1")};
+    ASSERT_FALSE(player.window.empty()) << client.process->err();
+
+    const fs::path idle = player.picture("play_idle.png");
+    client.process->wait_for_line("\x01", 1000ms);
+    const fs::path before = player.picture("play_before.png");
+    for (int i = 0; i < 6; ++i) run_tool("xdotool mousemove_relative -- 60 0");
+    player.settle();
+    const fs::path turned = player.picture("play_turned.png");
+    run_tool(fmt::format("xdotool keydown --window {} w", player.window));
+    client.process->wait_for_line("\x01", 2000ms);
+    run_tool(fmt::format("xdotool keyup --window {} w", player.window));
+    player.settle();
+    const fs::path walked = player.picture("play_walked.png");
+
+    // The world moves a little by itself; a turn and a walk change most of the picture.
+    const size_t all = 1280 * 760, still = differing_pixels(idle, before, 20);
+    EXPECT_GT(differing_pixels(before, turned, 20), std::max(all * 3 / 10, 3 * still));
+    EXPECT_GT(differing_pixels(turned, walked, 20), std::max(all * 3 / 10, 3 * still));
+
+    client.terminate();
+    ASSERT_EQ(client.process->wait_exit(60s), 0) << client.process->err();
+    // The server kept where the walk ended, well away from the spawn point.
+    std::ifstream saved(home.data() / "worlds" / "Mon-monde" / "players" / "testeur.txt");
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(saved >> x >> y >> z);
+    const SpawnPoint spawn = find_spawn_point(worldgen_new(7));
+    EXPECT_GT(std::hypot(x - spawn.x, z - spawn.z), 1.5f) << x << " " << z;
 }
 
 // The largest magnitude of the stereo floats from `from` on.

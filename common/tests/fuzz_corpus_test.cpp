@@ -74,6 +74,36 @@ TEST(FuzzCorpus, CommittedCorpusHoldsEverySeed) {
     write_file(client, "bad_bool", {0x03, 0, 0, 0, 0x0C, 0x77, 0x02});
     write_broken_frames(client, 0x14, 0x04);
 
+    // A joined player's actions over the fuzz target's patch: every block there that does something.
+    const fs::path actions = root / "player_actions";
+    write_file(actions, "blocks", frames_of(std::vector<ClientMessage>{
+        cm::UseBlock{{1, 64, 0}, 0}, cm::ContainerMoveSlot{1, 36, 10}, cm::ContainerQuickMove{36},
+        cm::ContainerMoveSlot{36, 2, 64}, cm::CloseContainer{}, cm::UseBlock{{-1, 64, 0}, 0},
+        cm::ContainerMoveSlot{10, 37, 8}, cm::ContainerQuickMove{37}, cm::UseBlock{{0, 64, 1}, 0},
+        cm::BreakBlock{{0, 64, 1}, 3}, cm::UseBlock{{2, 64, 2}, 0}, cm::UseBlock{{2, 65, 3}, 0},
+        cm::UseBlock{{-2, 63, -2}, 0}, cm::Move{0.5f, 64, 0.5f, 0, 0, false}, cm::UseBlock{{-3, 64, 0}, 0},
+        cm::UseBlock{{2, 63, 1}, 0}, cm::BreakBlock{{1, 64, -1}, 3}, cm::BreakBlock{{4, 64, 4}, 3},
+        cm::PlaceBlock{{-1, 64, -1}, 1}, cm::PlaceBlock{{0, 65, 2}, 1}, cm::PlaceBlock{{-1, 64, 2}, 1},
+        cm::Craft{0, true}, cm::Craft{4, false}, cm::Craft{93, false}, cm::EngraveRune{3, 4},
+        cm::EngraveRune{0, 9}, cm::UseBlock{{3, 64, -3}, 9}, cm::UseBlock{{0, 64, -3}, 9},
+        cm::UseBlock{{32003, 64, 232}, 0}}, encode_client_message));
+    write_file(actions, "body", frames_of(std::vector<ClientMessage>{
+        cm::Move{0.5f, 66, 0.5f, 1, 0.5f, false}, cm::Move{0.5f, 64, 0.5f, 1e30f, -1e30f, false},
+        cm::Move{1e30f, 64, 0.5f, 0, 0, false}, cm::Move{0.5f, 64, 0.5f, 0, 0, true}, cm::Eat{4}, cm::Eat{40},
+        cm::DropItem{1, 3, 0, 0, 0}, cm::DropItem{2, 255, 1e38f, 1e38f, 1e38f}, cm::DropItem{99, 1, 0, 1, 0},
+        cm::SetSlot{7, ItemStack{Block::Water, 1, 0, 0}}, cm::MoveSlot{9, 0, 200}, cm::QuickMove{10},
+        cm::Shoot{5, 0, 0, -1, 1}, cm::Attack{1, 3}, cm::FeedMob{1, 2}, cm::Chat{"bonjour \x1b[31m\u0085"},
+        cm::Move{0.5f, 62, 0.5f, 0, 0, false}, cm::Move{0.5f, 58, 0.5f, 0, 0, false},
+        cm::Move{0.5f, 54, 0.5f, 0, 0, false}, cm::Respawn{}, cm::Hello{PROTOCOL_VERSION, "Ana", "", ""}}, encode_client_message));
+    write_file(actions, "commands", frames_of(std::vector<ClientMessage>{
+        cm::Chat{"/who"}, cm::Chat{"/seed"}, cm::Chat{"/niveau"}, cm::Chat{"/"}, cm::Chat{"/gm c"},
+        cm::Chat{"/time nuit"}, cm::Chat{"/tp 1e30 -1e30 inf"}, cm::Chat{"/tp 0.5 64 0.5"},
+        cm::Chat{"/xp 4294967295"}, cm::Chat{"/meteo orage"}, cm::Chat{"/summon cochon 1.5 64 1.5"},
+        cm::Chat{"/summon cochon 2.5 64 1.5"}, cm::FeedMob{1, 2}, cm::FeedMob{2, 2}, cm::Attack{1, 3},
+        cm::Chat{"/summon rod"}, cm::Chat{"/kill mobs"}, cm::Chat{"/lieu"}, cm::Chat{"/spawn"},
+        cm::Chat{"/terrespales"}, cm::Chat{"/recif"}, cm::Chat{"/gm survie"}}, encode_client_message));
+    write_file(actions, "broken_between", {0x02, 0, 0, 0, 0x04, 0xFF, 0x05, 0, 0, 0, 0x04, 0x03, 0x2F, 0x67, 0x6D});
+
     const fs::path server = root / "server_frame";
     Chunk ground;
     for (int i = 0; i < 16 * 16 * 4; ++i) ground.blocks[static_cast<size_t>(i)] = i % 7 ? Block::Stone : Block::Dirt;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/inventory.h"
@@ -40,91 +41,60 @@ struct DropRow {
     uint8_t least, most;
 };
 
-// Rows are rolled in order; the lists are short, so a span per kind is enough.
+using enum Block;
+constexpr DropRow kPigDrops[] = {{Meat, 1, 3}, {Leather, 0, 1}};
+constexpr DropRow kSheepDrops[] = {{Wool, 1, 2}};
+constexpr DropRow kChickenDrops[] = {{Meat, 1, 1}, {Feather, 0, 2}, {Egg, 0, 1}};
+constexpr DropRow kSpiderDrops[] = {{Thread, 1, 3}};
+constexpr DropRow kDeerDrops[] = {{Meat, 1, 2}, {Leather, 1, 2}};
+constexpr DropRow kBoarDrops[] = {{Meat, 2, 4}, {Leather, 0, 2}};
+constexpr DropRow kBadgerDrops[] = {{Leather, 1, 1}};
+constexpr DropRow kGooseDrops[] = {{Meat, 1, 1}, {Feather, 1, 3}, {Egg, 0, 2}};
+constexpr DropRow kScarecrowDrops[] = {{WheatItem, 1, 3}, {Stick, 1, 2}};
+constexpr DropRow kTrollDrops[] = {{IronOre, 1, 3}, {Coal, 2, 5}};
+constexpr DropRow kMandrakeDrops[] = {{Mushroom, 1, 2}, {Seeds, 1, 3}};
+constexpr DropRow kStalkerDrops[] = {{MoonShard, 0, 1}, {Leather, 1, 2}};
+constexpr DropRow kWispDrops[] = {{Gel, 0, 1}};
+constexpr DropRow kSentinelDrops[] = {{AstralOre, 1, 2}, {PaleStone, 2, 4}};
+constexpr DropRow kSkyJellyDrops[] = {{Gel, 1, 2}};
+constexpr DropRow kWatcherDrops[] = {{WatcherHeart, 1, 1}, {AstralIngot, 6, 10}, {MoonShard, 3, 5}};
+constexpr DropRow kToadDrops[] = {{Gel, 0, 1}, {Mushroom, 0, 2}};
+constexpr DropRow kHedgehogDrops[] = {{Apple, 0, 2}};
+constexpr DropRow kVultureDrops[] = {{Feather, 2, 4}};
+constexpr DropRow kEelDrops[] = {{Pearl, 0, 1}, {Meat, 1, 2}};
+constexpr DropRow kCrabDrops[] = {{Pearl, 0, 1}, {Meat, 1, 1}};
+constexpr DropRow kCoralGuardDrops[] = {{Pearl, 1, 3}, {SeaRock, 2, 4}};
+constexpr DropRow kTidemotherDrops[] = {{MotherShell, 1, 1}, {TideIngot, 6, 10}, {Pearl, 3, 6}};
+
+// Rows rolled one by one in order, by kind; zombies and villagers drop nothing.
+constexpr std::array<std::span<const DropRow>, kMobKinds> kMobDrops{{
+    kPigDrops, kPigDrops, kSheepDrops, kChickenDrops, {}, kSpiderDrops, {}, kDeerDrops, kBoarDrops,
+    kBadgerDrops, kGooseDrops, kScarecrowDrops, kTrollDrops, kMandrakeDrops, kStalkerDrops, kWispDrops,
+    kSentinelDrops, kSkyJellyDrops, kWatcherDrops, kToadDrops, kHedgehogDrops, kVultureDrops, kEelDrops,
+    kCrabDrops, kCoralGuardDrops, kTidemotherDrops,
+}};
+
 std::span<const DropRow> mob_drops(MobKind kind) {
-    using enum Block;
-    static constexpr DropRow kPig[] = {{Meat, 1, 3}, {Leather, 0, 1}};
-    static constexpr DropRow kSheep[] = {{Wool, 1, 2}};
-    static constexpr DropRow kChicken[] = {{Meat, 1, 1}, {Feather, 0, 2}, {Egg, 0, 1}};
-    static constexpr DropRow kSpider[] = {{Thread, 1, 3}};
-    static constexpr DropRow kDeer[] = {{Meat, 1, 2}, {Leather, 1, 2}};
-    static constexpr DropRow kBoar[] = {{Meat, 2, 4}, {Leather, 0, 2}};
-    static constexpr DropRow kBadger[] = {{Leather, 1, 1}};
-    static constexpr DropRow kGoose[] = {{Meat, 1, 1}, {Feather, 1, 3}, {Egg, 0, 2}};
-    static constexpr DropRow kScarecrow[] = {{WheatItem, 1, 3}, {Stick, 1, 2}};
-    static constexpr DropRow kTroll[] = {{IronOre, 1, 3}, {Coal, 2, 5}};
-    static constexpr DropRow kMandrake[] = {{Mushroom, 1, 2}, {Seeds, 1, 3}};
-    static constexpr DropRow kStalker[] = {{MoonShard, 0, 1}, {Leather, 1, 2}};
-    static constexpr DropRow kWisp[] = {{Gel, 0, 1}};
-    static constexpr DropRow kSentinel[] = {{AstralOre, 1, 2}, {PaleStone, 2, 4}};
-    static constexpr DropRow kSkyJelly[] = {{Gel, 1, 2}};
-    static constexpr DropRow kWatcher[] = {{WatcherHeart, 1, 1}, {AstralIngot, 6, 10}, {MoonShard, 3, 5}};
-    static constexpr DropRow kToad[] = {{Gel, 0, 1}, {Mushroom, 0, 2}};
-    static constexpr DropRow kHedgehog[] = {{Apple, 0, 2}};
-    static constexpr DropRow kVulture[] = {{Feather, 2, 4}};
-    static constexpr DropRow kEel[] = {{Pearl, 0, 1}, {Meat, 1, 2}};
-    static constexpr DropRow kCrab[] = {{Pearl, 0, 1}, {Meat, 1, 1}};
-    static constexpr DropRow kCoralGuard[] = {{Pearl, 1, 3}, {SeaRock, 2, 4}};
-    static constexpr DropRow kTidemother[] = {{MotherShell, 1, 1}, {TideIngot, 6, 10}, {Pearl, 3, 6}};
-    switch (kind) {
-        case MobKind::Pig:
-        case MobKind::Cow: return kPig;
-        case MobKind::Sheep: return kSheep;
-        case MobKind::Chicken: return kChicken;
-        case MobKind::Spider: return kSpider;
-        case MobKind::Deer: return kDeer;
-        case MobKind::Boar: return kBoar;
-        case MobKind::Badger: return kBadger;
-        case MobKind::Goose: return kGoose;
-        case MobKind::Scarecrow: return kScarecrow;
-        case MobKind::Troll: return kTroll;
-        case MobKind::Mandrake: return kMandrake;
-        case MobKind::Stalker: return kStalker;
-        case MobKind::Wisp: return kWisp;
-        case MobKind::Sentinel: return kSentinel;
-        case MobKind::SkyJelly: return kSkyJelly;
-        case MobKind::Watcher: return kWatcher;
-        case MobKind::Toad: return kToad;
-        case MobKind::Hedgehog: return kHedgehog;
-        case MobKind::Vulture: return kVulture;
-        case MobKind::Eel: return kEel;
-        case MobKind::Crab: return kCrab;
-        case MobKind::CoralGuard: return kCoralGuard;
-        case MobKind::Tidemother: return kTidemother;
-        default: return {};  // Zombie, Villager
-    }
+    const auto n = static_cast<uint8_t>(kind);
+    return n < kMobKinds ? kMobDrops[n] : std::span<const DropRow>{};
 }
 
-// What a broken block gives when it is not simply one of itself.
-std::optional<Block> block_drop(Block block) {
-    using enum Block;
-    switch (block) {
-        case Grass:
-        case SnowGrass:
-        case Farmland: return Dirt;
-        case Stone: return Cobblestone;
-        case CoalOre: return Coal;
-        case Wheat0:
-        case Wheat1:
-        case Wheat2: return Seeds;
-        case Wheat3: return WheatItem;
-        case MoonstoneOre: return MoonShard;
-        case GloomMoss: return PaleStone;
-        case LootChest: return Chest;
-        case DoorOpen: return DoorClosed;
-        case LeverOn: return LeverOff;
-        case LampOn: return LampOff;
-        case Coral: return Pearl;
-        case Air:
-        case Water:
-        case Glass:
-        case PineLeaves:
-        case PaleGrass:
-        case AutumnLeaves:
-        case Kelp: return std::nullopt;
-        default: return block;
-    }
-}
+// What a broken block gives: mostly one of itself, some another item, some nothing at all.
+// Leaves and tall grass roll their own chances in drop_block_items.
+constexpr std::array<std::optional<Block>, 256> kBlockDrops = [] {
+    std::array<std::optional<Block>, 256> t{};
+    for (int b = 0; b < kBlockKinds; ++b) t[static_cast<size_t>(b)] = static_cast<Block>(b);
+    const std::pair<Block, Block> changed[] = {
+        {Grass, Dirt},          {SnowGrass, Dirt},         {Farmland, Dirt},       {Stone, Cobblestone},
+        {CoalOre, Coal},        {Wheat0, Seeds},           {Wheat1, Seeds},        {Wheat2, Seeds},
+        {Wheat3, WheatItem},    {MoonstoneOre, MoonShard}, {GloomMoss, PaleStone}, {LootChest, Chest},
+        {DoorOpen, DoorClosed}, {LeverOn, LeverOff},       {LampOn, LampOff},      {Coral, Pearl},
+    };
+    for (auto [from, to] : changed) t[static_cast<uint8_t>(from)] = to;
+    for (Block none : {Air, Water, Glass, PineLeaves, PaleGrass, AutumnLeaves, Kelp})
+        t[static_cast<uint8_t>(none)] = std::nullopt;
+    return t;
+}();
 
 // One item near the cell's middle, scattered by two draws and thrown up.
 void scatter_drop(ServerState& state, Block item, uint8_t count, BlockPos pos, Instant now) {
@@ -277,7 +247,7 @@ void drop_block_items(ServerState& state, Block block, BlockPos pos, Instant now
     uint8_t seeds = 0;
     if (block == Block::Wheat3)
         seeds = saturating_cast<uint8_t>(std::clamp(2.0f * next_random(state), 0.0f, 255.0f) + 1.0f);
-    if (const std::optional<Block> drop = block_drop(block)) scatter_drop(state, *drop, 1, pos, now);
+    if (const std::optional<Block> drop = kBlockDrops[to_byte(block)]) scatter_drop(state, *drop, 1, pos, now);
     if (seeds > 0) scatter_drop(state, Block::Seeds, seeds, pos, now);
 }
 

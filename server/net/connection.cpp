@@ -14,6 +14,7 @@
 
 #include "common/protocol/client_message.h"
 #include "common/protocol/frame.h"
+#include "common/util/utf8.h"
 #include "server/net/console.h"
 
 namespace quervel {
@@ -144,17 +145,11 @@ bool is_name_char(char32_t code) {
 std::string clean_name(std::string_view name) {
     std::string out;
     size_t kept = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
-    int32_t i = 0;
-    while (i < length && kept < kMaxNameChars) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || !is_name_char(static_cast<char32_t>(c))) continue;
-        out.append(name.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    for_each_utf8_char(name, [&](UChar32 c, std::string_view bytes) {
+        if (kept >= kMaxNameChars || c < 0 || !is_name_char(static_cast<char32_t>(c))) return;
+        out.append(bytes);
         ++kept;
-    }
+    });
     if (out.empty()) return std::string(kDefaultPlayerName);
     return out;
 }
