@@ -9,6 +9,7 @@
 
 #include "server/net/console.h"
 #include "server/game/dropped_items.h"
+#include "server/game/entity_math.h"
 #include "server/game/projectiles.h"
 #include "server/game/session.h"
 #include "server/world/streaming.h"
@@ -21,15 +22,9 @@ namespace quervel {
 namespace {
 
 constexpr float kDayStep = 1.0f / 24000.0f;
-constexpr float kTickSeconds = 0.05f;
 constexpr float kFurnaceReportSeconds = 0.5f;
 constexpr auto kRegenAfterHurt = std::chrono::seconds(5);
 constexpr auto kRegenPeriod = std::chrono::seconds(3);
-
-// A time that runs backwards cannot be measured and counts as no time at all.
-std::chrono::nanoseconds elapsed(Instant since, Instant now) {
-    return now > since ? now - since : std::chrono::nanoseconds::zero();
-}
 
 // Only what is queued when the tick starts: a client that keeps posting cannot hold the tick.
 void handle_events(ServerState& state, Channel<ServerEvent>& events, Instant now) {
