@@ -6,12 +6,12 @@
 
 #include "client/game/inventory/inventory_layout.h"
 #include "client/hud/hud.h"
-#include "client/mesh/mesher.h"
 #include "client/render/frame.h"
 #include "client/render/renderer.h"
 #include "client/shot/png.h"
 #include "client/tests/game_fixtures.h"
 #include "client/tests/gl_fixture.h"
+#include "client/tests/grass_floor.h"
 
 namespace quervel {
 namespace {
@@ -31,28 +31,9 @@ protected:
                                         .height = kHeight,
                                         .format = gpu::TextureFormat::Rgba8UnormSrgb,
                                         .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-        lay_floor();
+        testing::lay_grass_floor(*renderer);
         fill_session();
         world = render(nullptr);
-    }
-
-    void lay_floor() {
-        auto floor = std::make_shared<DecodedChunk>();
-        for (int x = 0; x < 16; ++x)
-            for (int z = 0; z < 16; ++z) {
-                floor->chunk.set(x, 15, z, Block::Grass);
-                floor->chunk.set(x, 14, z, Block::Dirt);
-            }
-        floor->non_air = 512;
-        for (int32_t cx = -3; cx <= 2; ++cx)
-            for (int32_t cz = -4; cz <= 1; ++cz) {
-                MeshJob job;
-                job.pos = {cx, 3, cz};
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dz = -1; dz <= 1; ++dz) job.neighbours[neighbour_index(dx, 0, dz)] = floor;
-                SectionMeshes meshes = mesh_section(job);
-                upload_chunk_mesh(*renderer, job.pos, std::move(meshes.opaque), std::move(meshes.water));
-            }
     }
 
     // A player some way into a game: a full hotbar, a bag, the chat, a boss and a friend in view.
