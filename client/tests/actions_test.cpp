@@ -14,9 +14,10 @@ namespace quervel {
 namespace {
 
 using testing::Field;
+using testing::mob_at;
+constexpr float kEast = testing::kYawEast;
 using testing::sent_messages;
 
-constexpr float kEast = -1.5707964f;
 
 // Standing at (8.5, 64, 8.5) facing +x, with a stone at eye height 1.5 blocks ahead.
 struct Range : Field {
@@ -58,13 +59,6 @@ FrameInput hold_right() {
     FrameInput in;
     in.right_held = true;
     return in;
-}
-
-ClientMob mob_at(MobKind kind, Vec3f p) {
-    ClientMob m;
-    m.kind = kind;
-    m.position = m.target_position = p;
-    return m;
 }
 
 TEST(Actions, CreativeBreaksOnClickAndEveryCooldownWhileHeld) {

@@ -13,8 +13,9 @@ namespace quervel {
 namespace {
 
 using testing::Field;
+using testing::mob_at;
+constexpr float kEast = testing::kYawEast;
 
-constexpr float kEast = -1.5707964f;  // yaw that looks along +x
 constexpr float kDown = -1.5707964f;  // pitch straight down
 
 // The eye at (x, 71.62, 8.5), looking along +x over the field.
@@ -22,13 +23,6 @@ void look_east_from(Field& f, float x) {
     f.s.position = {x, 70.0f, 8.5f};
     f.s.yaw = kEast;
     f.s.pitch = 0;
-}
-
-ClientMob mob_at(MobKind kind, Vec3f p) {
-    ClientMob m;
-    m.kind = kind;
-    m.position = m.target_position = p;
-    return m;
 }
 
 TEST(Picking, LookingDownAimsTheFloorFromAbove) {

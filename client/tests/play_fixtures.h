@@ -35,6 +35,15 @@ inline FrameInput holding(std::initializer_list<uint8_t> keys) {
 
 namespace quervel::testing {
 
+inline constexpr float kYawEast = -1.5707964f;  // the yaw that looks along +x
+
+inline ClientMob mob_at(MobKind kind, Vec3f p) {
+    ClientMob m;
+    m.kind = kind;
+    m.position = m.target_position = p;
+    return m;
+}
+
 // Writes one block straight into its section, which must be there (no mesh bookkeeping).
 inline void put_block(ClientWorld& world, int32_t x, int32_t y, int32_t z, Block b) {
     world.sections.at(chunk_pos_of(x, y, z))->chunk.set(x & 15, y & 15, z & 15, b);

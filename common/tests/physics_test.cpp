@@ -265,3 +265,33 @@ TEST(Physics, NonFiniteMovesAreBlocked) {
 
 }  // namespace
 }  // namespace quervel
+
+namespace quervel {
+namespace {
+
+TEST(Physics, HoldingEdgesKeepsABodyOnItsBlock) {
+    // One stone column under (0, -1, 0); everything else falls away.
+    Cells pillar;
+    pillar.floor = false;
+    pillar.cells[{0, -1, 0}] = Stone;
+    for (bool hold : {true, false}) {
+        Body b;
+        b.pos = {0.5f, 0.0f, 0.5f};
+        b.on_ground = true;
+        MoveInput in;
+        in.yaw = kEast;
+        in.forward = 1.0f;
+        in.hold_edges = hold;
+        for (int i = 0; i < 120; ++i) step_body(b, in, 1.0f / 120, pillar);
+        if (hold) {
+            EXPECT_EQ(b.pos[1], 0.0f);
+            EXPECT_GT(b.pos[0], 1.0f);  // over the edge by less than the half width
+            EXPECT_LE(b.pos[0], 1.3f);
+        } else {
+            EXPECT_LT(b.pos[1], -0.5f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quervel
