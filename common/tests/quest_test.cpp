@@ -41,7 +41,9 @@ TEST(Quest, ChainRunsFromWoodToTheTides) {
         EXPECT_FALSE(q.title.empty());
         EXPECT_FALSE(q.instruction.empty());
         EXPECT_GT(q.reward_count, 0);
-        if (q.condition.kind == QuestGoal::Hold) EXPECT_GT(q.condition.amount, 0) << q.title;
+        if (q.condition.kind == QuestGoal::Hold) {
+            EXPECT_GT(q.condition.amount, 0) << q.title;
+        }
     }
 }
 

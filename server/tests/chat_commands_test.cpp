@@ -179,7 +179,10 @@ TEST_F(Commands, SummonFindsKindsByTheirNamesAndKillRemovesThemAll) {
     EXPECT_TRUE(placed);
 
     std::string usage = "Usage : /summon ";
-    for (int n = 0; n < kMobKinds; ++n) usage += (n ? "|" : "") + std::string(mob_display_name(static_cast<MobKind>(n)));
+    for (int n = 0; n < kMobKinds; ++n) {
+        if (n) usage += '|';
+        usage += mob_display_name(static_cast<MobKind>(n));
+    }
     EXPECT_EQ(answer(1, "summon licorne"), usage);
 
     const size_t count = state.mobs.size();

@@ -370,7 +370,7 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
 // A client that keeps every section it is sent while it reads for something else.
 struct WorldClient {
     testing::NetClient net;
-    std::map<std::tuple<int32_t, int32_t, int32_t>, Chunk> sections;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, Chunk> sections{};
 
     // Reads messages until one satisfies `wanted`; none if the stream ends first.
     template <typename T, typename Wanted>
