@@ -1,4 +1,4 @@
-// One streaming step for a fresh player, and whole ticks with several joined players streaming.
+// One streaming step for a fresh player, whole ticks with players streaming among creatures, and saves.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <string>
 
 #include "server/world/streaming.h"
 #include "server/tests/temp_dir.h"
+#include "server/game/creatures.h"
 #include "server/game/tick.h"
 #include "server/world/world_folder.h"
 
@@ -127,6 +132,168 @@ void BM_save_world_ChangedSections(benchmark::State& bench) {
     bench.counters["sections"] = static_cast<double>(changed);
 }
 BENCHMARK(BM_save_world_ChangedSections)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Figures of a series of ticks: mean, 99th percentile and worst, in milliseconds.
+void report_ticks(benchmark::State& bench, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double t : ms) sum += t;
+    const size_t p99 = std::min(ms.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1);
+    bench.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    bench.counters["p99_ms"] = ms[p99];
+    bench.counters["worst_ms"] = ms.back();
+}
+
+long resident_kib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+// Creatures among the players, a few blocks around each, as the world's spawning leaves them.
+void add_creatures(ServerState& state, size_t count) {
+    std::vector<EntityPos> around;
+    for (const auto& [id, p] : state.players) around.push_back(p.pos);
+    const MobKind kinds[] = {MobKind::Pig, MobKind::Zombie, MobKind::Sheep, MobKind::Spider, MobKind::Cow};
+    for (size_t i = 0; i < count; ++i) {
+        const EntityPos& c = around[i % around.size()];
+        const float dx = static_cast<float>(static_cast<int>(i * 7 % 24) - 12);
+        const float dz = static_cast<float>(static_cast<int>(i * 13 % 24) - 12);
+        spawn_mob(state, kinds[i % std::size(kinds)], Vec3f{c.x + dx, c.y, c.z + dz});
+    }
+}
+
+// A server's world with players streaming and creatures about, ticked at the loop's own pace:
+// each tick is followed by the sleep to its 50 ms deadline, when the pool works ahead.
+struct PacedWorld {
+    testing::TempDir dir;
+    ServerState state;
+    std::vector<ChannelPtr<ServerMessage>> channels;
+    std::shared_ptr<Channel<ServerEvent>> events = make_channel<ServerEvent>();
+    Instant now{};
+    TickTimes times = tick_times_start(now);
+    uint32_t players;
+    int32_t spread;
+    bool ahead, writer;
+
+    PacedWorld(uint32_t players, int32_t spread, bool ahead, bool writer)
+        : players(players), spread(spread), ahead(ahead), writer(writer) {
+        restart();
+    }
+    void restart() {
+        channels.clear();
+        state = fresh_world(dir.path, 8);
+        if (ahead)
+            state.world.ahead = std::make_unique<SectionsAhead>(dir.path, state.world.generator, kSectionsAheadLimit);
+        if (writer) state.world.writer = std::make_unique<WorldWriter>();
+        for (uint32_t id = 1; id <= players; ++id) channels.push_back(add_player(state, id, spread));
+        add_creatures(state, 120);
+    }
+    // One paced tick; its own time in milliseconds.
+    double tick() {
+        const auto start = std::chrono::steady_clock::now();
+        run_tick(state, *events, times, now);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        now += kTickPeriod;
+        for (auto& c : channels)
+            while (c->try_receive()) {
+            }
+        std::this_thread::sleep_until(start + kTickPeriod);
+        return took.count();
+    }
+};
+
+// Whole ticks at view distance 8 with 120 creatures, paced as the loop paces them. Third
+// argument: 1 when the pool makes the next batches ahead, 0 for a tick that makes all its own.
+void BM_run_tick_Paced(benchmark::State& bench) {
+    PacedWorld world(static_cast<uint32_t>(bench.range(0)), static_cast<int32_t>(bench.range(1)), bench.range(2) != 0,
+                     true);
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        ms.push_back(world.tick());
+        bench.SetIterationTime(ms.back() / 1000.0);
+        if (world.state.players.begin()->second.pending_sections.empty()) world.restart();
+    }
+    report_ticks(bench, ms);
+}
+BENCHMARK(BM_run_tick_Paced)
+    ->ArgsProduct({{1, 8, 32}, {1, 20}, {0, 1}})
+    ->ArgNames({"players", "spread", "ahead"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
+
+// The same while autosaves of 2,000 changed sections come every 100 ticks. Second argument:
+// 1 when the thread "save" writes them, 0 for a save on the server thread.
+void BM_run_tick_Autosaving(benchmark::State& bench) {
+    PacedWorld world(static_cast<uint32_t>(bench.range(0)), 20, true, bench.range(1) != 0);
+    std::vector<ChunkPos> changed;
+    for (int32_t x = -40; changed.size() < 2000; ++x)
+        for (int32_t y = -3; y <= 8 && changed.size() < 2000; ++y)
+            for (int32_t z = 40; z < 56 && changed.size() < 2000; ++z) changed.push_back({x, y, z});
+    load_missing_chunks(world.state.world, changed);
+    const int out = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    std::vector<double> ms;
+    size_t n = 0;
+    for (auto _ : bench) {
+        if (n++ % 100 == 10) {
+            // Every one changed since the last save; the tick below is due to save.
+            for (const ChunkPos& p : changed) world.state.world.dirty.insert(p);
+            world.times.last_autosave = world.now - std::chrono::seconds(31);
+        }
+        ::dup2(null, 1);  // the saves' console lines would land between the figures
+        ms.push_back(world.tick());
+        ::dup2(out, 1);
+        bench.SetIterationTime(ms.back() / 1000.0);
+    }
+    if (world.state.world.writer) world.state.world.writer->wait_idle();
+    ::close(null);
+    ::close(out);
+    report_ticks(bench, ms);
+}
+BENCHMARK(BM_run_tick_Autosaving)
+    ->ArgsProduct({{1, 8, 32}, {0, 1}})
+    ->ArgNames({"players", "writer"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
+
+// A minute of 32 scattered players walking at view distance 8 (a section every 75 ticks),
+// then the process's resident memory, with and without generation ahead.
+void BM_run_tick_MinuteOfStreaming(benchmark::State& bench) {
+    PacedWorld world(32, 20, bench.range(0) != 0, true);
+    const int out = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    std::vector<double> ms;
+    size_t n = 0;
+    for (auto _ : bench) {
+        if (++n % 75 == 0)
+            for (auto& [id, p] : world.state.players) p.pos.x += 16.0f;
+        ::dup2(null, 1);
+        ms.push_back(world.tick());
+        ::dup2(out, 1);
+        bench.SetIterationTime(ms.back() / 1000.0);
+    }
+    ::close(null);
+    ::close(out);
+    report_ticks(bench, ms);
+    bench.counters["resident_MiB"] = static_cast<double>(resident_kib()) / 1024.0;
+    bench.counters["sections"] = static_cast<double>(world.state.world.chunks.size());
+}
+BENCHMARK(BM_run_tick_MinuteOfStreaming)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"ahead"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1200);
 
 }  // namespace
 }  // namespace quervel
