@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 constexpr uint64_t kSeed = 20240601;
 
 ServerState fresh_world(const fs::path& dir, uint32_t view_distance) {
+    // As the world folder's opening leaves them, so the saves have somewhere to write.
+    fs::create_directories(dir / "chunks");
+    fs::create_directories(dir / "players");
     ServerConfig config = server_config_default();
     config.world = dir;
     config.view_distance = view_distance;
