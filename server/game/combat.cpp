@@ -81,18 +81,20 @@ std::span<const DropRow> mob_drops(MobKind kind) {
 
 // What a broken block gives: mostly one of itself, some another item, some nothing at all.
 // Leaves and tall grass roll their own chances in drop_block_items.
-constexpr std::array<std::optional<Block>, 256> kBlockDrops = [] {
-    std::array<std::optional<Block>, 256> t{};
-    for (int b = 0; b < kBlockKinds; ++b) t[static_cast<size_t>(b)] = static_cast<Block>(b);
+// Kind bytes, 255 for nothing: a table of optionals is not a constant for every compiler.
+constexpr std::array<uint8_t, 256> kBlockDrops = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(kEmptySlotByte);
+    for (int b = 0; b < kBlockKinds; ++b) t[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
     const std::pair<Block, Block> changed[] = {
         {Grass, Dirt},          {SnowGrass, Dirt},         {Farmland, Dirt},       {Stone, Cobblestone},
         {CoalOre, Coal},        {Wheat0, Seeds},           {Wheat1, Seeds},        {Wheat2, Seeds},
         {Wheat3, WheatItem},    {MoonstoneOre, MoonShard}, {GloomMoss, PaleStone}, {LootChest, Chest},
         {DoorOpen, DoorClosed}, {LeverOn, LeverOff},       {LampOn, LampOff},      {Coral, Pearl},
     };
-    for (auto [from, to] : changed) t[static_cast<uint8_t>(from)] = to;
+    for (auto [from, to] : changed) t[static_cast<uint8_t>(from)] = static_cast<uint8_t>(to);
     for (Block none : {Air, Water, Glass, PineLeaves, PaleGrass, AutumnLeaves, Kelp})
-        t[static_cast<uint8_t>(none)] = std::nullopt;
+        t[static_cast<uint8_t>(none)] = kEmptySlotByte;
     return t;
 }();
 
@@ -247,7 +249,8 @@ void drop_block_items(ServerState& state, Block block, BlockPos pos, Instant now
     uint8_t seeds = 0;
     if (block == Block::Wheat3)
         seeds = saturating_cast<uint8_t>(std::clamp(2.0f * next_random(state), 0.0f, 255.0f) + 1.0f);
-    if (const std::optional<Block> drop = kBlockDrops[to_byte(block)]) scatter_drop(state, *drop, 1, pos, now);
+    if (const uint8_t drop = kBlockDrops[to_byte(block)]; drop != kEmptySlotByte)
+        scatter_drop(state, static_cast<Block>(drop), 1, pos, now);
     if (seeds > 0) scatter_drop(state, Block::Seeds, seeds, pos, now);
 }
 
