@@ -33,7 +33,9 @@ ServerState fresh_world(const fs::path& dir, uint32_t view_distance) {
     ServerConfig config = server_config_default();
     config.world = dir;
     config.view_distance = view_distance;
-    return server_state_new(std::move(config), world_store_new(dir, kSeed));
+    WorldStore world = world_store_new(dir, kSeed);
+    reserve_sections(world, config.max_players, view_distance);
+    return server_state_new(std::move(config), std::move(world));
 }
 
 // A player on open land near the spawn area, `spread` sections apart from the previous one.
@@ -193,7 +195,8 @@ struct PacedWorld {
         channels.clear();
         state = fresh_world(dir.path, 8);
         if (ahead)
-            state.world.ahead = std::make_unique<SectionsAhead>(dir.path, state.world.generator, kSectionsAheadLimit);
+            state.world.ahead =
+                std::make_unique<SectionsAhead>(dir.path, state.world.generator, kSectionsAheadLimit, kStreamingWait);
         if (writer) state.world.writer = std::make_unique<WorldWriter>();
         for (uint32_t id = 1; id <= players; ++id) channels.push_back(add_player(state, id, spread));
         add_creatures(state, 120);

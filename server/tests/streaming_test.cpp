@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -223,6 +224,51 @@ TEST(GenerationAhead, SendsExactlyWhatStreamingWithoutItSends) {
         }
         if (tick % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pool's time between ticks
     }
+}
+
+}  // namespace
+}  // namespace quervel
+
+namespace quervel {
+namespace {
+
+// A pool that never has a section ready in time: each tick sends only what is done, and
+// what is late comes in a later tick, so the player still gets every section once.
+TEST(GenerationAhead, ATickThatCannotWaitSendsTheLateSectionsLater) {
+    testing::TempDir plain_dir, ahead_dir;
+    ServerState plain = testing::test_state(plain_dir.path / "w");
+    ServerState ahead = testing::test_state(ahead_dir.path / "w");
+    plain.config.view_distance = ahead.config.view_distance = 2;
+    ahead.world.ahead = std::make_unique<SectionsAhead>(ahead.world.dir, ahead.world.generator, kSectionsAheadLimit,
+                                                        std::chrono::nanoseconds(0));
+    auto plain_out = testing::add_player(plain, 1, "Ana");
+    auto ahead_out = testing::add_player(ahead, 1, "Ana");
+
+    std::map<ChunkPos, std::vector<uint8_t>> expected;
+    while (!plain.players.at(1).pending_sections.empty() || expected.empty()) {
+        stream_sections(plain);
+        for (auto& m : drain(plain_out)) {
+            auto& data = std::get<server_msg::ChunkData>(m);
+            expected.emplace(ChunkPos{data.pos.x, data.pos.y, data.pos.z}, std::move(data.blob));
+        }
+    }
+
+    stream_sections(ahead);
+    EXPECT_TRUE(drain(ahead_out).empty()) << "nothing was made before the first tick";
+    std::map<ChunkPos, std::vector<uint8_t>> received;
+    for (int tick = 0; tick < 2000 && received.size() < expected.size(); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stream_sections(ahead);
+        const auto messages = drain(ahead_out);
+        EXPECT_LE(messages.size(), kSectionsPerTick);
+        for (const auto& m : messages) {
+            const auto& data = std::get<server_msg::ChunkData>(m);
+            const ChunkPos pos{data.pos.x, data.pos.y, data.pos.z};
+            EXPECT_TRUE(received.emplace(pos, data.blob).second) << "sent twice";
+        }
+    }
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(ahead.players.at(1).pending_sections.empty());
 }
 
 }  // namespace

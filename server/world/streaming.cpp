@@ -75,6 +75,8 @@ void stream_sections(ServerState& state) {
             p.stream_centre = c;
             forget_far_sections(p, c, radius);
             p.pending_sections = wanted_sections(c, radius, p.sent_sections);
+            // Grown once here, not by doublings in the middle of the sends.
+            p.sent_sections.reserve(p.sent_sections.size() + p.pending_sections.size());
         }
         const size_t n = std::min(kSectionsPerTick, p.pending_sections.size());
         for (auto it = p.pending_sections.end() - static_cast<ptrdiff_t>(n); it != p.pending_sections.end(); ++it)
@@ -85,16 +87,34 @@ void stream_sections(ServerState& state) {
 
     WorldStore& world = state.world;
     const std::vector<ChunkPos> missing = missing_sections(sends, world);
-    if (!missing.empty()) load_missing_chunks(world, missing);
+    if (!missing.empty()) {
+        if (world.ahead) {
+            std::vector<MadeSection> made = world.ahead->take_for_tick(missing);
+            for (size_t i = 0; i < missing.size(); ++i)
+                if (made[i].chunk) insert_made_section(world, missing[i], std::move(made[i]));
+        } else {
+            load_missing_chunks(world, missing);
+        }
+    }
 
+    // A section the pool has not made in time goes back to its player's list, where it was,
+    // for a later tick.
+    std::vector<SectionSend> later;
     for (const SectionSend& s : sends) {
-        if (!world.chunks.contains(s.pos)) load_missing_chunks(world, std::span(&s.pos, 1));
-        std::vector<uint8_t> blob = cached_blob(world, s.pos);
         const auto it = state.players.find(s.client_id);
         if (it == state.players.end()) continue;
+        if (!world.chunks.contains(s.pos)) {
+            if (world.ahead) {
+                later.push_back(s);
+                continue;
+            }
+            load_missing_chunks(world, std::span(&s.pos, 1));
+        }
+        std::vector<uint8_t> blob = cached_blob(world, s.pos);
         it->second.sent_sections.insert(s.pos);
         it->second.sender.send(server_msg::ChunkData{BlockPos{s.pos.x, s.pos.y, s.pos.z}, std::move(blob)});
     }
+    for (const SectionSend& s : later) state.players.at(s.client_id).pending_sections.push_back(s.pos);
     if (world.ahead) world.ahead->want(sections_wanted_next(state));
 }
 

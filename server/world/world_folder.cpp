@@ -113,6 +113,8 @@ SaveJob save_job(ServerState& state) {
 
     const auto taken = std::exchange(world.dirty, {});
     job.sections_taken = taken.size();
+    job.positions.reserve(taken.size());
+    job.sections.reserve(taken.size());
     for (const ChunkPos& pos : taken) {
         const auto it = world.chunks.find(pos);
         if (it == world.chunks.end()) continue;
@@ -145,11 +147,12 @@ std::expected<ServerState, std::string> open_world(ServerConfig config) {
     const auto seed = choose_seed(dir, config.seed);
     if (!seed) return std::unexpected(seed.error());
     WorldStore world = world_store_new(dir, *seed);
+    reserve_sections(world, config.max_players, config.view_distance);
     console_out(fmt::format("[serveur] monde « {} », graine {}, mode {}, distance {}", dir.string(), *seed,
                             config.mode == GameMode::Creative ? "Creative" : "Survival", config.view_distance));
 
     world.writer = std::make_unique<WorldWriter>();
-    world.ahead = std::make_unique<SectionsAhead>(dir, world.generator, kSectionsAheadLimit);
+    world.ahead = std::make_unique<SectionsAhead>(dir, world.generator, kSectionsAheadLimit, kStreamingWait);
     ServerState state = server_state_new(std::move(config), std::move(world));
     state.time_of_day = read_time_of_day(dir);
     read_containers(dir, state);

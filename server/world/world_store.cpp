@@ -3,14 +3,11 @@
 
 #include <fmt/format.h>
 #include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 #include "common/worldgen/generate.h"
+#include "server/config.h"
 #include "server/world/file_io.h"
 
 namespace quervel {
@@ -20,6 +17,15 @@ WorldStore world_store_new(std::filesystem::path dir, uint64_t seed) {
     store.dir = std::move(dir);
     store.generator = worldgen_new(seed);
     return store;
+}
+
+void reserve_sections(WorldStore& store, size_t players, uint32_t view_distance) {
+    // What unloading keeps for one player: view distance + 4 columns each way, twelve layers.
+    const size_t side = 2 * (size_t{std::min(view_distance, kMaxViewDistance)} + 4) + 1;
+    constexpr size_t kMostReserved = size_t{1} << 20;  // 8 MiB of buckets a map
+    const size_t sections = std::min(kMostReserved, std::max<size_t>(players, 1) * side * side * 12);
+    store.chunks.reserve(sections);
+    store.blobs.reserve(sections);
 }
 
 std::filesystem::path chunk_file_path(const std::filesystem::path& dir, ChunkPos pos) {
@@ -48,27 +54,6 @@ Block get_or_load_chunk(WorldStore& store, BlockPos pos) {
     return block_from_byte(to_byte(it->second->chunk.at(l.x, l.y, l.z)));
 }
 
-namespace {
-
-// A section file is one blob of a few kilobytes; anything much larger is not one.
-constexpr std::uintmax_t kMaxSectionFile = 1 << 20;
-
-// Loading waits inside its own arena and isolation region, so the server thread only ever
-// runs its own section jobs while it waits, never a client meshing job or another server's.
-tbb::task_arena& loading_arena() {
-    static tbb::task_arena arena;
-    return arena;
-}
-
-}  // namespace
-
-StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const WorldGen& gen, ChunkPos pos) {
-    if (auto bytes = read_file_bytes(chunk_file_path(dir, pos), kMaxSectionFile)) {
-        if (auto decoded = decode_chunk(*bytes)) return *decoded;
-    }
-    return generate_chunk(gen, pos);
-}
-
 void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions) {
     std::vector<ChunkPos> wanted;
     wanted.reserve(positions.size());
@@ -78,21 +63,21 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
 
     // What was made ahead is taken ready-made; what is still being made is waited for after
     // the rest, which is made here side by side.
-    std::vector<std::unique_ptr<StoredChunk>> loaded(wanted.size());
+    std::vector<MadeSection> loaded(wanted.size());
     std::vector<size_t> to_make, to_wait;
     for (size_t i = 0; i < wanted.size(); ++i) {
         bool under_way = false;
         if (store.ahead) loaded[i] = store.ahead->take_ready(wanted[i], under_way);
         if (under_way)
             to_wait.push_back(i);
-        else if (!loaded[i])
+        else if (!loaded[i].chunk)
             to_make.push_back(i);
     }
     const std::filesystem::path& dir = store.dir;
     const WorldGen& gen = store.generator;
     auto load_one = [&](size_t k) {
         const size_t i = to_make[k];
-        loaded[i] = std::make_unique<StoredChunk>(load_or_generate_chunk(dir, gen, wanted[i]));
+        loaded[i].chunk = std::make_unique<StoredChunk>(load_or_generate_chunk(dir, gen, wanted[i]));
     };
     if (to_make.size() == 1) {
         load_one(0);
@@ -103,90 +88,17 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
     }
     for (size_t i : to_wait) {
         loaded[i] = store.ahead->wait(wanted[i]);
-        if (!loaded[i]) loaded[i] = std::make_unique<StoredChunk>(load_or_generate_chunk(dir, gen, wanted[i]));
+        if (!loaded[i].chunk) loaded[i].chunk = std::make_unique<StoredChunk>(load_or_generate_chunk(dir, gen, wanted[i]));
     }
-    for (size_t i = 0; i < wanted.size(); ++i) store.chunks.insert_or_assign(wanted[i], std::move(loaded[i]));
+    for (size_t i = 0; i < wanted.size(); ++i) insert_made_section(store, wanted[i], std::move(loaded[i]));
 }
 
-// What the pool's work reads: its own copies, so that the store may move or go meanwhile.
-struct SectionsAhead::Source {
-    std::filesystem::path dir;
-    WorldGen generator;
-};
-
-struct SectionsAhead::Entry {
-    enum State : int { Queued, Running, Done, Dropped };
-    std::atomic<int> state{Queued};
-    std::mutex lock;
-    std::condition_variable done;
-    std::unique_ptr<StoredChunk> result;
-};
-
-SectionsAhead::SectionsAhead(std::filesystem::path dir, const WorldGen& generator, size_t limit)
-    : source_(std::make_shared<const Source>(Source{std::move(dir), generator})), limit_(limit) {}
-
-SectionsAhead::~SectionsAhead() {
-    for (auto& [pos, entry] : entries_) {
-        int queued = Entry::Queued;
-        entry->state.compare_exchange_strong(queued, Entry::Dropped);
-    }
-}
-
-void SectionsAhead::want(std::span<const ChunkPos> positions) {
-    std::unordered_set<ChunkPos, ChunkPosHash> listed(positions.begin(), positions.end());
-    std::erase_if(entries_, [&](auto& item) {
-        if (listed.contains(item.first)) return false;
-        int queued = Entry::Queued;
-        item.second->state.compare_exchange_strong(queued, Entry::Dropped);
-        return true;  // work under way finishes on the pool and its section is thrown away
-    });
-    for (const ChunkPos& pos : positions) {
-        if (entries_.size() >= limit_) break;
-        if (!chunk_y_in_range(pos) || entries_.contains(pos)) continue;
-        auto entry = std::make_shared<Entry>();
-        entries_.emplace(pos, entry);
-        loading_arena().enqueue([entry, source = source_, pos] {
-            int queued = Entry::Queued;
-            if (!entry->state.compare_exchange_strong(queued, Entry::Running)) return;
-            auto made = std::make_unique<StoredChunk>(load_or_generate_chunk(source->dir, source->generator, pos));
-            {
-                std::lock_guard held(entry->lock);
-                entry->result = std::move(made);
-                entry->state = Entry::Done;
-            }
-            entry->done.notify_all();
-        });
-    }
-}
-
-std::unique_ptr<StoredChunk> SectionsAhead::take_ready(ChunkPos pos, bool& under_way) {
-    under_way = false;
-    const auto it = entries_.find(pos);
-    if (it == entries_.end()) return nullptr;
-    Entry& entry = *it->second;
-    int queued = Entry::Queued;
-    if (entry.state.compare_exchange_strong(queued, Entry::Dropped)) {
-        entries_.erase(it);  // not started: the caller makes it with the rest of its batch
-        return nullptr;
-    }
-    std::lock_guard held(entry.lock);
-    if (entry.state != Entry::Done) {
-        under_way = true;
-        return nullptr;
-    }
-    auto result = std::move(entry.result);
-    entries_.erase(it);
-    return result;
-}
-
-std::unique_ptr<StoredChunk> SectionsAhead::wait(ChunkPos pos) {
-    const auto it = entries_.find(pos);
-    if (it == entries_.end()) return nullptr;
-    std::shared_ptr<Entry> entry = it->second;
-    entries_.erase(it);
-    std::unique_lock held(entry->lock);
-    entry->done.wait(held, [&] { return entry->state == Entry::Done; });
-    return std::move(entry->result);
+void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
+    store.chunks.insert_or_assign(pos, std::move(made.chunk));
+    if (made.blob.empty())
+        store.blobs.erase(pos);
+    else
+        store.blobs.insert_or_assign(pos, std::move(made.blob));
 }
 
 const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos) {
@@ -203,10 +115,13 @@ void unload_far_sections(WorldStore& store, std::span<const ChunkPos> player_sec
         }
         return false;
     };
+    // A blob exists only for a section in memory, so only the dropped sections' blobs go.
     std::erase_if(store.chunks, [&](const auto& entry) {
-        return !near_player(entry.first) && !store.dirty.contains(entry.first) && !store.saving.contains(entry.first);
+        const bool drop =
+            !near_player(entry.first) && !store.dirty.contains(entry.first) && !store.saving.contains(entry.first);
+        if (drop) store.blobs.erase(entry.first);
+        return drop;
     });
-    std::erase_if(store.blobs, [&](const auto& entry) { return !store.chunks.contains(entry.first); });
 }
 
 }  // namespace quervel

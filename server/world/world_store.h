@@ -10,43 +10,10 @@
 
 #include "common/chunk.h"
 #include "common/worldgen/noise.h"
+#include "server/world/sections_ahead.h"
 #include "server/world/world_writer.h"
 
 namespace quervel {
-
-// A section in memory with its count of cells that are not Air.
-using StoredChunk = DecodedChunk;
-
-// Sections that the pool reads or generates while the server thread sleeps, before a tick
-// asks for them. They stay apart from the store, so nothing the rules see changes, until a
-// load takes them.
-class SectionsAhead {
-public:
-    // At most `limit` sections are held or queued at once.
-    SectionsAhead(std::filesystem::path dir, const WorldGen& generator, size_t limit);
-    // Work not started is dropped; work under way finishes on the pool and is thrown away.
-    ~SectionsAhead();
-    SectionsAhead(const SectionsAhead&) = delete;
-    SectionsAhead& operator=(const SectionsAhead&) = delete;
-
-    // The positions wanted next, most needed first: new ones are queued up to the limit, and
-    // everything not listed is dropped.
-    void want(std::span<const ChunkPos> positions);
-    // A section made ahead, if it is ready. `under_way` tells whether one is still being made
-    // (then `wait` hands it over); one not started yet is given up, for the caller to make.
-    std::unique_ptr<StoredChunk> take_ready(ChunkPos pos, bool& under_way);
-    std::unique_ptr<StoredChunk> wait(ChunkPos pos);
-    // Sections held or queued.
-    size_t held() const { return entries_.size(); }
-
-    struct Entry;
-    struct Source;
-
-private:
-    std::shared_ptr<const Source> source_;
-    size_t limit_;
-    std::unordered_map<ChunkPos, std::shared_ptr<Entry>, ChunkPosHash> entries_;
-};
 
 struct WorldStore {
     std::filesystem::path dir;
@@ -65,6 +32,10 @@ struct WorldStore {
 
 WorldStore world_store_new(std::filesystem::path dir, uint64_t seed);
 
+// Sizes the section maps for `players` players at `view_distance`, so that a tick never has to
+// rehash a map of a hundred thousand sections while streaming.
+void reserve_sections(WorldStore& store, size_t players, uint32_t view_distance);
+
 // "chunks/{x}_{y}_{z}.lz4" under the world folder.
 std::filesystem::path chunk_file_path(const std::filesystem::path& dir, ChunkPos pos);
 
@@ -74,12 +45,12 @@ uint8_t world_block_at(const WorldStore& store, BlockPos pos);
 // Like world_block_at, but a missing section is loaded or generated first.
 Block get_or_load_chunk(WorldStore& store, BlockPos pos);
 
-// The section from its file, or generated when the file is missing or does not decode.
-StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const WorldGen& gen, ChunkPos pos);
-
 // Loads or generates every listed section side by side on the worker pool, then inserts
 // them in list order. Positions outside layers -3..8 are skipped.
 void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions);
+
+// Puts a section made off the server thread in the store, with its blob when it has one.
+void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made);
 
 // The cached blob of a section in memory, encoded on first use.
 const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos);
