@@ -81,6 +81,28 @@ TEST(StreamingRules, WantedListCoversTheDiscAndSkipsWhatWasSent) {
     EXPECT_EQ(wanted.back(), (ChunkPos{0, 2, 0}));
 }
 
+// The list comes from one sorted order per radius and layer; it must be the list that sorting
+// every centre's own sections gives, ties included, wherever the centre is.
+TEST(StreamingRules, WantedListIsTheStableSortOfTheCentresSections) {
+    const ChunkPos centres[] = {{0, 2, 0}, {INT32_MAX, 2, INT32_MIN}, {-7, 60, 9}, {3, -40, 3}, {0, 2, 0}};
+    for (const ChunkPos& c : centres) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.z);
+        const SectionSet sent = {{c.x, 0, c.z}, {wrap_add(c.x, 1), 5, c.z}};
+        std::vector<ChunkPos> sorted;
+        for (int32_t dz = -4; dz <= 4; ++dz)
+            for (int32_t dx = -4; dx <= 4; ++dx)
+                if (dx * dx + dz * dz <= 25)
+                    for (int32_t y = -3; y <= 8; ++y) {
+                        const ChunkPos pos{wrap_add(c.x, dx), y, wrap_add(c.z, dz)};
+                        if (!sent.contains(pos)) sorted.push_back(pos);
+                    }
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const ChunkPos& a, const ChunkPos& b) {
+            return section_distance_key(a, c) > section_distance_key(b, c);
+        });
+        EXPECT_EQ(wanted_sections(c, 4, sent), sorted);
+    }
+}
+
 TEST_F(Streaming, StandingPlayerGetsEverySection40ATickNearestFirst) {
     fill_air(9);
     auto channel = add(1, {8, 40, 8});  // section (0, 2, 0)

@@ -38,22 +38,48 @@ int32_t section_distance_key(ChunkPos s, ChunkPos c) {
     return wrap_add(wrap_add(wrap_mul(dx, dx), wrap_mul(2, wrap_mul(dy, dy))), wrap_mul(dz, dz));
 }
 
-std::vector<ChunkPos> wanted_sections(ChunkPos c, int32_t radius,
-                                      const std::unordered_set<ChunkPos, ChunkPosHash>& sent) {
-    std::vector<ChunkPos> wanted;
+namespace {
+
+// Every section within `radius` columns of a centre at layer `centre_y`, all twelve layers, as
+// x and z offsets: the nearest last, equal keys in collection order. The order depends only on
+// these two numbers, so it is sorted once and not again each time a player crosses a border.
+const std::vector<ChunkPos>& wanted_order(int32_t radius, int32_t centre_y) {
+    struct Order {
+        int32_t radius, centre_y;
+        std::vector<ChunkPos> offsets;
+    };
+    thread_local std::vector<Order> orders;
+    for (const Order& o : orders)
+        if (o.radius == radius && o.centre_y == centre_y) return o.offsets;
+    if (orders.size() >= 16) orders.clear();  // players at many heights: a few sorts again
+
+    const ChunkPos c{0, centre_y, 0};
+    std::vector<ChunkPos> offsets;
     const int32_t reach = (radius + 1) * (radius + 1);
     for (int32_t dz = -radius; dz <= radius; ++dz) {
         for (int32_t dx = -radius; dx <= radius; ++dx) {
             if (dx * dx + dz * dz > reach) continue;
-            for (int32_t y = kLowestLayer; y <= kHighestLayer; ++y) {
-                const ChunkPos pos{wrap_add(c.x, dx), y, wrap_add(c.z, dz)};
-                if (!sent.contains(pos)) wanted.push_back(pos);
-            }
+            for (int32_t y = kLowestLayer; y <= kHighestLayer; ++y) offsets.push_back(ChunkPos{dx, y, dz});
         }
     }
-    std::stable_sort(wanted.begin(), wanted.end(), [&](const ChunkPos& a, const ChunkPos& b) {
+    std::stable_sort(offsets.begin(), offsets.end(), [&](const ChunkPos& a, const ChunkPos& b) {
         return section_distance_key(a, c) > section_distance_key(b, c);
     });
+    return orders.emplace_back(Order{radius, centre_y, std::move(offsets)}).offsets;
+}
+
+}  // namespace
+
+std::vector<ChunkPos> wanted_sections(ChunkPos c, int32_t radius,
+                                      const std::unordered_set<ChunkPos, ChunkPosHash>& sent) {
+    // The key of a section counts from the centre, so the offsets' order is the sections' order.
+    const std::vector<ChunkPos>& order = wanted_order(radius, c.y);
+    std::vector<ChunkPos> wanted;
+    wanted.reserve(order.size());
+    for (const ChunkPos& o : order) {
+        const ChunkPos pos{wrap_add(c.x, o.x), o.y, wrap_add(c.z, o.z)};
+        if (!sent.contains(pos)) wanted.push_back(pos);
+    }
     return wanted;
 }
 
