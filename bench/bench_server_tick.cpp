@@ -271,7 +271,7 @@ BENCHMARK(BM_run_tick_Autosaving)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
-// A minute of 32 scattered players walking at view distance 8 (a section every 75 ticks),
+// A minute of 32 scattered players walking at view distance 8 (a section every 75 ticks each),
 // then the process's resident memory, with and without generation ahead.
 void BM_run_tick_MinuteOfStreaming(benchmark::State& bench) {
     PacedWorld world(32, 20, bench.range(0) != 0, true);
@@ -280,8 +280,10 @@ void BM_run_tick_MinuteOfStreaming(benchmark::State& bench) {
     std::vector<double> ms;
     size_t n = 0;
     for (auto _ : bench) {
-        if (++n % 75 == 0)
-            for (auto& [id, p] : world.state.players) p.pos.x += 16.0f;
+        // Each at its own pace's phase, as players do not step over borders in the same tick.
+        ++n;
+        for (auto& [id, p] : world.state.players)
+            if ((n + 2 * id) % 75 == 0) p.pos.x += 16.0f;
         ::dup2(null, 1);
         ms.push_back(world.tick());
         ::dup2(out, 1);
@@ -292,6 +294,8 @@ void BM_run_tick_MinuteOfStreaming(benchmark::State& bench) {
     report_ticks(bench, ms);
     bench.counters["resident_MiB"] = static_cast<double>(resident_kib()) / 1024.0;
     bench.counters["sections"] = static_cast<double>(world.state.world.chunks.size());
+    bench.counters["blobs"] = static_cast<double>(world.state.world.blobs.size());
+    if (world.state.world.ahead) bench.counters["held_ahead"] = static_cast<double>(world.state.world.ahead->held());
 }
 BENCHMARK(BM_run_tick_MinuteOfStreaming)
     ->Arg(0)

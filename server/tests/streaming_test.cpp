@@ -135,6 +135,44 @@ TEST_F(Streaming, StandingPlayerGetsEverySection40ATickNearestFirst) {
     EXPECT_EQ(last_tick.front().x * last_tick.front().x + last_tick.front().z * last_tick.front().z, 80);
 }
 
+// Steps of every kind (along an axis, diagonal, a jump the old square still meets, one it does
+// not), some before the last list was all sent: what lies within d + 2 columns of the new centre
+// stays sent, everything else is forgotten, and the new list is the whole disc less what is sent.
+TEST_F(Streaming, AStepForgetsExactlyWhatIsFarAndWantsExactlyWhatIsMissing) {
+    state.config.view_distance = 2;
+    fill_air(24);
+    auto channel = add(1, {8, 8, 8});
+    const int32_t keep = 4;
+    struct Step {
+        int32_t x, z;
+        bool settled;  // the last list was all sent
+    };
+    const Step steps[] = {{1, 0, true}, {1, 1, false}, {-3, 2, false}, {0, -8, true},
+                          {-9, 0, false}, {12, 12, true}, {1, 0, false}, {0, 0, true}};
+    int32_t cx = 0, cz = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << step.x << " " << step.z);
+        if (step.settled) settle();
+        stream_sections(state);  // at least one tick at the old place
+        drain(channel);
+        const SectionSet before = state.players.at(1).sent_sections;
+        cx += step.x;
+        cz += step.z;
+        state.players.at(1).pos = EntityPos{16.0f * static_cast<float>(cx) + 8, 8, 16.0f * static_cast<float>(cz) + 8};
+        stream_sections(state);
+        const Player& p = state.players.at(1);
+        SectionSet kept;
+        for (const ChunkPos& s : before) {
+            const bool near = std::abs(s.x - cx) <= keep && std::abs(s.z - cz) <= keep;
+            EXPECT_EQ(p.sent_sections.contains(s), near) << s.x << " " << s.y << " " << s.z;
+            if (near) kept.insert(s);
+        }
+        std::vector<ChunkPos> list = p.pending_sections;
+        for (const ChunkPos& s : sent_positions(channel)) list.push_back(s);
+        EXPECT_EQ(list, wanted_sections(player_section(p.pos), 2, kept));
+    }
+}
+
 TEST_F(Streaming, CrossingABorderKeepsWhatIsNearAndForgetsWhatIsFar) {
     state.config.view_distance = 2;
     fill_air(12);

@@ -130,5 +130,25 @@ TEST_F(WorldStoreTest, UnloadingKeepsNearAndDirtySectionsOnly) {
     EXPECT_EQ(store.blobs.size(), 1u);
 }
 
+// Unloading goes by columns it counts as sections come in; a section put in by other means is
+// found all the same, and the counts follow it from then on.
+TEST_F(WorldStoreTest, UnloadingFindsSectionsPutInWithoutTheCounts) {
+    const ChunkPos loaded{30, 0, 0}, put_in{31, 2, 0}, near{0, 1, 0};
+    load_missing_chunks(store, std::span(&loaded, 1));
+    store.chunks.emplace(put_in, std::make_unique<StoredChunk>());
+    store.chunks.emplace(near, std::make_unique<StoredChunk>());
+    const ChunkPos players[] = {{0, 0, 0}};
+    unload_far_sections(store, players, 8);
+    EXPECT_EQ(store.chunks.size(), 1u);
+    EXPECT_TRUE(store.chunks.contains(near));
+    for (int32_t y = kMinChunkY; y <= kMaxChunkY; ++y) {
+        const ChunkPos pos{50, y, 0};
+        load_missing_chunks(store, std::span(&pos, 1));
+    }
+    unload_far_sections(store, players, 8);
+    EXPECT_EQ(store.chunks.size(), 1u);
+    EXPECT_EQ(store.columns.size(), 1u);
+}
+
 }  // namespace
 }  // namespace quervel

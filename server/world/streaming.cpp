@@ -23,10 +23,27 @@ int32_t streaming_radius(uint32_t view_distance) {
 
 int64_t axis_gap(int32_t a, int32_t b) { return std::abs(int64_t{a} - int64_t{b}); }
 
-void forget_far_sections(Player& p, ChunkPos c, int32_t radius) {
-    const int64_t keep = int64_t{radius} + 2;
-    std::erase_if(p.sent_sections,
-                  [&](const ChunkPos& s) { return axis_gap(s.x, c.x) > keep || axis_gap(s.z, c.z) > keep; });
+// Forgets the sections sent that lie more than view distance + 2 columns from the new centre.
+// After each call every section sent lies within that of the centre, so a step only has the old
+// square's columns outside the new square to look at, not the whole set.
+void forget_far_sections(Player& p, std::optional<ChunkPos> old, ChunkPos c, int32_t radius) {
+    const int32_t keep = radius + 2;
+    auto far = [&](int32_t x, int32_t z) { return axis_gap(x, c.x) > keep || axis_gap(z, c.z) > keep; };
+    if (!old) {
+        std::erase_if(p.sent_sections, [&](const ChunkPos& s) { return far(s.x, s.z); });
+        return;
+    }
+    if (axis_gap(old->x, c.x) > 2 * int64_t{keep} || axis_gap(old->z, c.z) > 2 * int64_t{keep}) {
+        p.sent_sections.clear();  // the squares do not meet
+        return;
+    }
+    for (int32_t dz = -keep; dz <= keep; ++dz) {
+        for (int32_t dx = -keep; dx <= keep; ++dx) {
+            const int32_t x = wrap_add(old->x, dx), z = wrap_add(old->z, dz);
+            if (!far(x, z)) continue;
+            for (int32_t y = kLowestLayer; y <= kHighestLayer; ++y) p.sent_sections.erase(ChunkPos{x, y, z});
+        }
+    }
 }
 
 }  // namespace
@@ -83,6 +100,26 @@ std::vector<ChunkPos> wanted_sections(ChunkPos c, int32_t radius,
     return wanted;
 }
 
+std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos c, int32_t radius,
+                                                 const std::unordered_set<ChunkPos, ChunkPosHash>& sent,
+                                                 std::span<const ChunkPos> old_pending) {
+    // Every section of the old disc was sent or is still pending, and none of the new disc was
+    // forgotten, so only the pending ones and the new disc's own columns need looking up.
+    const std::unordered_set<ChunkPos, ChunkPosHash> pending(old_pending.begin(), old_pending.end());
+    const int64_t reach = int64_t{radius + 1} * (radius + 1);
+    auto in_old_disc = [&](const ChunkPos& pos) {
+        const int64_t dx = wrap_sub(pos.x, old.x), dz = wrap_sub(pos.z, old.z);
+        return dx * dx + dz * dz <= reach && std::abs(dx) <= radius && std::abs(dz) <= radius;
+    };
+    const std::vector<ChunkPos>& order = wanted_order(radius, c.y);
+    std::vector<ChunkPos> wanted;
+    for (const ChunkPos& o : order) {
+        const ChunkPos pos{wrap_add(c.x, o.x), o.y, wrap_add(c.z, o.z)};
+        if (in_old_disc(pos) ? pending.contains(pos) && !sent.contains(pos) : !sent.contains(pos)) wanted.push_back(pos);
+    }
+    return wanted;
+}
+
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world) {
     std::vector<ChunkPos> missing;
     for (const SectionSend& s : sends)
@@ -98,11 +135,16 @@ void stream_sections(ServerState& state) {
     for (auto& [id, p] : state.players) {
         const ChunkPos c = player_section(p.pos);
         if (p.stream_centre != c) {
+            const std::optional<ChunkPos> old = p.stream_centre;
+            forget_far_sections(p, old, c, radius);
             p.stream_centre = c;
-            forget_far_sections(p, c, radius);
-            p.pending_sections = wanted_sections(c, radius, p.sent_sections);
-            // Grown once here, not by doublings in the middle of the sends.
-            p.sent_sections.reserve(p.sent_sections.size() + p.pending_sections.size());
+            p.pending_sections = old ? wanted_sections_after_step(*old, c, radius, p.sent_sections, p.pending_sections)
+                                     : wanted_sections(c, radius, p.sent_sections);
+            // Grown once here, not by doublings in the middle of the sends. (A reserve that
+            // asks for fewer buckets would shrink the set, so only a larger one is asked for.)
+            const size_t most = p.sent_sections.size() + p.pending_sections.size();
+            if (static_cast<float>(most) > p.sent_sections.max_load_factor() * static_cast<float>(p.sent_sections.bucket_count()))
+                p.sent_sections.reserve(most);
         }
         const size_t n = std::min(kSectionsPerTick, p.pending_sections.size());
         for (auto it = p.pending_sections.end() - static_cast<ptrdiff_t>(n); it != p.pending_sections.end(); ++it)

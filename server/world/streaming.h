@@ -23,6 +23,12 @@ int32_t section_distance_key(ChunkPos section, ChunkPos centre);
 std::vector<ChunkPos> wanted_sections(ChunkPos centre, int32_t radius,
                                       const std::unordered_set<ChunkPos, ChunkPosHash>& sent);
 
+// The same list after the centre moved from `old`, given the list still pending there: the
+// sections of the old disc that were neither sent nor pending cannot be wanted.
+std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos centre, int32_t radius,
+                                                 const std::unordered_set<ChunkPos, ChunkPosHash>& sent,
+                                                 std::span<const ChunkPos> old_pending);
+
 struct SectionSend {
     uint32_t client_id = 0;
     ChunkPos pos;

@@ -26,6 +26,7 @@ void reserve_sections(WorldStore& store, size_t players, uint32_t view_distance)
     const size_t sections = std::min(kMostReserved, std::max<size_t>(players, 1) * side * side * 12);
     store.chunks.reserve(sections);
     store.blobs.reserve(sections);
+    store.columns.reserve(sections / 12);
 }
 
 std::filesystem::path chunk_file_path(const std::filesystem::path& dir, ChunkPos pos) {
@@ -94,7 +95,10 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
 }
 
 void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
-    store.chunks.insert_or_assign(pos, std::move(made.chunk));
+    if (store.chunks.insert_or_assign(pos, std::move(made.chunk)).second) {
+        ++store.columns[ChunkPos{pos.x, 0, pos.z}];
+        ++store.column_sections;
+    }
     if (made.blob.empty())
         store.blobs.erase(pos);
     else
@@ -115,13 +119,36 @@ void unload_far_sections(WorldStore& store, std::span<const ChunkPos> player_sec
         }
         return false;
     };
+    auto keep = [&](ChunkPos pos) { return store.dirty.contains(pos) || store.saving.contains(pos); };
     // A blob exists only for a section in memory, so only the dropped sections' blobs go.
-    std::erase_if(store.chunks, [&](const auto& entry) {
-        const bool drop =
-            !near_player(entry.first) && !store.dirty.contains(entry.first) && !store.saving.contains(entry.first);
-        if (drop) store.blobs.erase(entry.first);
-        return drop;
-    });
+    if (store.column_sections != store.chunks.size()) {
+        // Sections put in behind the counts' back: every section is looked at, and counted again.
+        std::erase_if(store.chunks, [&](const auto& entry) {
+            const bool drop = !near_player(entry.first) && !keep(entry.first);
+            if (drop) store.blobs.erase(entry.first);
+            return drop;
+        });
+        store.columns.clear();
+        for (const auto& [pos, chunk] : store.chunks) ++store.columns[ChunkPos{pos.x, 0, pos.z}];
+        store.column_sections = store.chunks.size();
+        return;
+    }
+    for (auto column = store.columns.begin(); column != store.columns.end();) {
+        if (near_player(column->first)) {
+            ++column;
+            continue;
+        }
+        for (int32_t y = kMinChunkY; y <= kMaxChunkY && column->second > 0; ++y) {
+            const ChunkPos pos{column->first.x, y, column->first.z};
+            const auto it = store.chunks.find(pos);
+            if (it == store.chunks.end() || keep(pos)) continue;
+            store.chunks.erase(it);
+            store.blobs.erase(pos);
+            --column->second;
+            --store.column_sections;
+        }
+        column = column->second == 0 ? store.columns.erase(column) : std::next(column);
+    }
 }
 
 }  // namespace quervel

@@ -20,6 +20,11 @@ struct WorldStore {
     std::unordered_map<ChunkPos, std::unique_ptr<StoredChunk>, ChunkPosHash> chunks;
     std::unordered_map<ChunkPos, std::vector<uint8_t>, ChunkPosHash> blobs;
     std::unordered_set<ChunkPos, ChunkPosHash> dirty;
+    // How many sections of each column (y = 0) are in memory and their sum, so that unloading
+    // looks at columns rather than at every section. Kept by insert_made_section; a store
+    // changed behind its back is counted again by the next unloading.
+    std::unordered_map<ChunkPos, uint8_t, ChunkPosHash> columns;
+    size_t column_sections = 0;
     WorldGen generator;
     // Sections whose write is under way, with the number of saves writing them: like dirty
     // ones they stay in memory, so that a failed write can be retried.
