@@ -12,9 +12,7 @@ namespace {
 using testing::add_player;
 using testing::drain;
 
-struct BlockChanges : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
+struct BlockChanges : testing::StateTest {
     ChannelPtr<ServerMessage> inbox = add_player(state, 1, "Ana");
 
     // The draw that the next next_random would give, without taking it.

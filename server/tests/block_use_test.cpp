@@ -22,9 +22,8 @@ using testing::notices;
 using testing::only;
 using testing::put_block;
 
-struct BlockUse : testing::PlayWorld {
-    ChannelPtr<ServerMessage> ana = join(1, "Ana");
-    ChannelPtr<ServerMessage> bob = join(2, "Bob", {1.5f, 64, 1.5f});
+struct BlockUse : testing::AnaAndBob {
+    BlockUse() : AnaAndBob({1.5f, 64, 1.5f}) {}
 };
 
 TEST_F(BlockUse, TwoPlayersShareAChestThatOutlivesARestart) {

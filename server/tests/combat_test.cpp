@@ -19,12 +19,9 @@ using testing::drain;
 using testing::notices;
 using testing::only;
 
-struct Combat : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
+struct Combat : testing::StateTest {
     ChannelPtr<ServerMessage> ana = add_player(state, 1, "Ana");
     Player& p = state.players.at(1);
-    Instant t0 = Instant{} + 1000s;
 
     Combat() {
         p.pos = {0.5f, 65, 0.5f};

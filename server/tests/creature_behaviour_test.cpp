@@ -20,10 +20,7 @@ using testing::notices;
 using testing::only;
 
 // Air over x, z -16..31 and y 48..79, with a stone floor whose top is y = 65; night.
-struct Behaviour : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
-    Instant t0 = Instant{} + 1000s;
+struct Behaviour : testing::StateTest {
 
     Behaviour() {
         testing::load_air(state, ChunkPos{-1, 3, -1}, ChunkPos{1, 4, 1});

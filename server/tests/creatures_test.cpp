@@ -17,9 +17,7 @@ using testing::drain;
 using testing::only;
 
 // A flat grass plain with its top at y = 65, loaded from y 32 to 95 over x and z -48..63.
-struct Spawning : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
+struct Spawning : testing::StateTest {
 
     Spawning() {
         testing::load_air(state, ChunkPos{-3, 2, -3}, ChunkPos{3, 5, 3});

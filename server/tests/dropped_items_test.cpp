@@ -15,10 +15,7 @@ using testing::add_player;
 using testing::drain;
 using testing::only;
 
-struct Items : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
-    Instant t0 = Instant{} + 1000s;
+struct Items : testing::StateTest {
 
     // Air from y -48 to 143 around the origin, with a stone floor whose top is y = 65.
     Items() {

@@ -16,9 +16,7 @@ using testing::drain;
 using testing::notices;
 using testing::only;
 
-struct Levels : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
+struct Levels : testing::StateTest {
     ChannelPtr<ServerMessage> ana = add_player(state, 1, "Ana");
     ChannelPtr<ServerMessage> bob = add_player(state, 2, "Bob");
     Player& p = state.players.at(1);

@@ -14,10 +14,7 @@ namespace quervel::testing {
 
 using namespace std::chrono_literals;
 
-struct PlayWorld : ::testing::Test {
-    TempDir dir;
-    ServerState state = test_state(dir.path);
-    Instant t0 = Instant{} + 1000s;
+struct PlayWorld : StateTest {
 
     // Air over sections -2..1 on x and z and layers 2..5 (cells -32..31 and 32..95), stone floor at 63.
     PlayWorld() {
@@ -44,6 +41,13 @@ struct PlayWorld : ::testing::Test {
     void give(uint32_t id, size_t slot, Block item, uint8_t count = 1) {
         player(id).inventory[slot] = ItemStack{item, count, 0, 0};
     }
+};
+
+// Ana at the origin, then Bob at `bob_at`.
+struct AnaAndBob : PlayWorld {
+    explicit AnaAndBob(EntityPos bob_at) : bob(join(2, "Bob", bob_at)) {}
+    ChannelPtr<ServerMessage> ana = join(1, "Ana");
+    ChannelPtr<ServerMessage> bob;
 };
 
 }  // namespace quervel::testing

@@ -23,9 +23,8 @@ using testing::notices;
 using testing::only;
 using testing::put_block;
 
-struct Actions : testing::PlayWorld {
-    ChannelPtr<ServerMessage> ana = join(1, "Ana");
-    ChannelPtr<ServerMessage> bob = join(2, "Bob", {5.5f, 64, 5.5f});
+struct Actions : testing::AnaAndBob {
+    Actions() : AnaAndBob({5.5f, 64, 5.5f}) {}
 };
 
 TEST_F(Actions, MovesAreMeasuredAndRefusedWithTheStoredPosition) {

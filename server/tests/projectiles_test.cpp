@@ -15,11 +15,8 @@ using testing::add_player;
 using testing::drain;
 using testing::only;
 
-struct Flight : ::testing::Test {
-    testing::TempDir dir;
-    ServerState state = testing::test_state(dir.path);
+struct Flight : testing::StateTest {
     ChannelPtr<ServerMessage> ana = add_player(state, 1, "Ana");
-    Instant t0 = Instant{} + 1000s;
 
     // One loaded air section at x, z 0..15, y 64..79; everything beside it is unloaded.
     Flight() {

@@ -18,9 +18,8 @@ using testing::notices;
 using testing::only;
 using testing::put_block;
 
-struct Realms : testing::PlayWorld {
-    ChannelPtr<ServerMessage> ana = join(1, "Ana");
-    ChannelPtr<ServerMessage> bob = join(2, "Bob", {3.5f, 64, 3.5f});
+struct Realms : testing::AnaAndBob {
+    Realms() : AnaAndBob({3.5f, 64, 3.5f}) {}
 };
 
 TEST_F(Realms, AGateTakesTheKeyFromTheLastSlotThatHoldsOne) {

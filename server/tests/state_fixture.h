@@ -1,5 +1,8 @@
 // A small server state over a temporary world folder, with players whose messages can be read back.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,5 +35,12 @@ inline std::vector<ServerMessage> drain(const ChannelPtr<ServerMessage>& channel
     while (auto m = channel->try_receive()) out.push_back(std::move(*m));
     return out;
 }
+
+// A test over a fresh state in its own folder, with a clock long past zero.
+struct StateTest : ::testing::Test {
+    TempDir dir;
+    ServerState state = test_state(dir.path);
+    Instant t0 = Instant{} + std::chrono::seconds(1000);
+};
 
 }  // namespace quervel::testing
