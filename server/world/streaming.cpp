@@ -85,19 +85,24 @@ const std::vector<ChunkPos>& wanted_order(int32_t radius, int32_t centre_y) {
     return orders.emplace_back(Order{radius, centre_y, std::move(offsets)}).offsets;
 }
 
+// The sections of the centre's order, in that order, that pass `wanted`.
+template <typename Wanted>
+std::vector<ChunkPos> in_wanted_order(ChunkPos c, int32_t radius, Wanted wanted) {
+    // The key of a section counts from the centre, so the offsets' order is the sections' order.
+    const std::vector<ChunkPos>& order = wanted_order(radius, c.y);
+    std::vector<ChunkPos> out;
+    for (const ChunkPos& o : order) {
+        const ChunkPos pos{wrap_add(c.x, o.x), o.y, wrap_add(c.z, o.z)};
+        if (wanted(pos)) out.push_back(pos);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<ChunkPos> wanted_sections(ChunkPos c, int32_t radius,
                                       const std::unordered_set<ChunkPos, ChunkPosHash>& sent) {
-    // The key of a section counts from the centre, so the offsets' order is the sections' order.
-    const std::vector<ChunkPos>& order = wanted_order(radius, c.y);
-    std::vector<ChunkPos> wanted;
-    wanted.reserve(order.size());
-    for (const ChunkPos& o : order) {
-        const ChunkPos pos{wrap_add(c.x, o.x), o.y, wrap_add(c.z, o.z)};
-        if (!sent.contains(pos)) wanted.push_back(pos);
-    }
-    return wanted;
+    return in_wanted_order(c, radius, [&](const ChunkPos& pos) { return !sent.contains(pos); });
 }
 
 std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos c, int32_t radius,
@@ -111,13 +116,9 @@ std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos c, int32
         const int64_t dx = wrap_sub(pos.x, old.x), dz = wrap_sub(pos.z, old.z);
         return dx * dx + dz * dz <= reach && std::abs(dx) <= radius && std::abs(dz) <= radius;
     };
-    const std::vector<ChunkPos>& order = wanted_order(radius, c.y);
-    std::vector<ChunkPos> wanted;
-    for (const ChunkPos& o : order) {
-        const ChunkPos pos{wrap_add(c.x, o.x), o.y, wrap_add(c.z, o.z)};
-        if (in_old_disc(pos) ? pending.contains(pos) && !sent.contains(pos) : !sent.contains(pos)) wanted.push_back(pos);
-    }
-    return wanted;
+    return in_wanted_order(c, radius, [&](const ChunkPos& pos) {
+        return (!in_old_disc(pos) || pending.contains(pos)) && !sent.contains(pos);
+    });
 }
 
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world) {
@@ -140,11 +141,12 @@ void stream_sections(ServerState& state) {
             p.stream_centre = c;
             p.pending_sections = old ? wanted_sections_after_step(*old, c, radius, p.sent_sections, p.pending_sections)
                                      : wanted_sections(c, radius, p.sent_sections);
-            // Grown once here, not by doublings in the middle of the sends. (A reserve that
-            // asks for fewer buckets would shrink the set, so only a larger one is asked for.)
+            // Grown once here, not by doublings in the middle of the sends. A reserve below the
+            // bucket count would shrink the set, so it is asked for only when the set must grow.
             const size_t most = p.sent_sections.size() + p.pending_sections.size();
-            if (static_cast<float>(most) > p.sent_sections.max_load_factor() * static_cast<float>(p.sent_sections.bucket_count()))
-                p.sent_sections.reserve(most);
+            const auto room = static_cast<size_t>(p.sent_sections.max_load_factor() *
+                                                  static_cast<float>(p.sent_sections.bucket_count()));
+            if (most > room) p.sent_sections.reserve(most);
         }
         const size_t n = std::min(kSectionsPerTick, p.pending_sections.size());
         for (auto it = p.pending_sections.end() - static_cast<ptrdiff_t>(n); it != p.pending_sections.end(); ++it)
