@@ -277,6 +277,7 @@ TEST_F(Sessions, PlayerFilesAreReadByTheirRules) {
         {"1 2 3 4", "13", "+7\r\nfour\r\n\r\nloup", std::nullopt, 13, 0, 32, 7, {"four", "", "loup"}},
         {"nord sud est", "", "3\n", std::nullopt, 0, 0, 20, 3, {}},
         {"1 nan 3", "40 1 2", "étape", std::nullopt, 40, 1, 60, 0, {}},
+        {"3e38 -1e30 5", "1 2", "1", std::nullopt, 1, 2, 20, 1, {}},
         {nullptr, nullptr, nullptr, std::nullopt, 0, 0, 20, 0, {}},
     };
     const SpawnPoint spawn = find_spawn_point(state.world.generator);

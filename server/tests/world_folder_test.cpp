@@ -288,6 +288,11 @@ TEST(WorldFolderText, XyzLinesAndPositionFiles) {
         {"1 2 3 nan", std::nullopt},  // four numbers, one of them not finite
         {"nan 2 3", std::nullopt},
         {"1e39 2 3", std::nullopt},
+        // Beyond the cells of the world, where "/tp" would not take a player.
+        {"1e30 64 0", std::nullopt},
+        {"0 -3e38 0", std::nullopt},
+        {"2147483648 0 0", std::nullopt},
+        {"2147483520 -2147483648 0.5", EntityPos{2147483520.0f, -2147483648.0f, 0.5f}},
     };
     for (const auto& [text, expected] : pos) EXPECT_EQ(parse_position_text(text), expected) << text;
 }
