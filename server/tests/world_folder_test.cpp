@@ -309,7 +309,7 @@ std::vector<DamagedFile> damaged_files(const fs::path& dir) {
     return {
         {dir / "containers.txt", "1 2 3 0 0 0 0 0 1 5 0\n10 6\xb4 -3 1 0 0 0 1 40 5 0\n-4 70 9 0 0 0 0 3 4 2 0\n", 2,
          {"1 2 3 0 0 0 0 0 1 5 0", "-4 70 9 0 0 0 0 3 4 2 0"}},
-        {dir / "crops.txt", "1 70 1\n\xad5 6 7\n8 60 -2\n", 2, {"1 70 1", "8 60 -2"}},
+        {dir / "crops.txt", "1 70 1\n\xad" "5 6 7\n8 60 -2\n", 2, {"1 70 1", "8 60 -2"}},
         {with(ana, ".inv"), "# coffre de l'\xe9t\xe9\n0 3 5 0\n9 39 30 0\n", 1, {"0 3 5 0", "9 39 30 0"}},
         {with(ana, ".txt"), "1.5 64 -3\n# pr\xe8s du puits\n", 2, {"1.5 64 -3"}},
         {with(ana, ".level"), "13 77\nniveau \xe0 revoir\n", 2, {"13 77"}},
@@ -322,32 +322,14 @@ TEST_F(WorldFolder, ABadByteCostsItsLineAloneThroughAJoinALeaveAndASave) {
     const auto files = damaged_files(dir);
     for (const DamagedFile& f : files) put(f.file, f.text);
 
-    CaptureStdout();
+    // Only the error lines are held back: a failed check still shows on standard output.
     CaptureStderr();
-    auto opened = open_world(config());
-    ServerState& s = *opened;
-    const auto containers = s.containers;
-    const auto crops = s.crops;
+    ServerState s = open(0);
+    ASSERT_EQ(s.containers.size(), 2u);
+    EXPECT_EQ(s.containers.at({-4, 70, 9}).slots[3], (ItemStack{Block::Cobblestone, 2}));
+    EXPECT_EQ(s.crops.size(), 2u);
     join_ana(s);
-    const Player ana = [&] {
-        Player copy;
-        const Player& p = s.players.at(1);
-        copy.pos = p.pos;
-        copy.inventory = p.inventory;
-        copy.level = p.level;
-        copy.xp = p.xp;
-        copy.quest = p.quest;
-        copy.quest_progress = p.quest_progress;
-        return copy;
-    }();
-    leave_ana(s);
-    save_world(s);
-    GetCapturedStdout();
-    const std::string err = GetCapturedStderr();
-
-    ASSERT_EQ(containers.size(), 2u);
-    EXPECT_EQ(containers.at({-4, 70, 9}).slots[3], (ItemStack{Block::Cobblestone, 2}));
-    EXPECT_EQ(crops.size(), 2u);
+    const Player& ana = s.players.at(1);
     EXPECT_EQ(ana.pos, (EntityPos{1.5f, 64, -3}));
     EXPECT_EQ(ana.inventory[0], (ItemStack{Block::Stone, 5}));
     EXPECT_EQ(ana.inventory[9], (ItemStack{Block::Stick, 30}));
@@ -356,6 +338,12 @@ TEST_F(WorldFolder, ABadByteCostsItsLineAloneThroughAJoinALeaveAndASave) {
     EXPECT_EQ(ana.xp, 77u);
     EXPECT_EQ(ana.quest, 4u);
     EXPECT_EQ(ana.quest_progress, (std::vector<std::string>{"loup", "", "ours"}));  // the bad line's place stays
+    leave_ana(s);
+    CaptureStdout();
+    save_world(s);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+
     for (const DamagedFile& f : files) {
         SCOPED_TRACE(f.file.filename().string());
         EXPECT_EQ(count_of(err, fmt::format("[serveur] ERREUR : {} : 1 ligne(s) en UTF-8 invalide ignorée(s), dès la "
@@ -397,17 +385,16 @@ TEST_F(WorldFolder, AFileThatCannotBeReadIsKeptAsideBeforeAnySave) {
         }
     }
 
-    CaptureStdout();
     CaptureStderr();
-    auto opened = open_world(config());
-    join_ana(*opened);
-    const Inventory carried = opened->players.at(1).inventory;
-    leave_ana(*opened);
-    save_world(*opened);
+    ServerState s = open(0);
+    join_ana(s);
+    EXPECT_EQ(s.players.at(1).inventory, inventory_new());  // the inventory file was there: no second kit
+    leave_ana(s);
+    CaptureStdout();
+    save_world(s);
     GetCapturedStdout();
     const std::string err = GetCapturedStderr();
 
-    EXPECT_EQ(carried, inventory_new());  // the inventory file was there: no second kit
     EXPECT_EQ(text_of(dir / "containers.txt.illisible"), "an earlier one");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
