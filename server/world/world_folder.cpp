@@ -236,8 +236,9 @@ std::expected<std::string, ReadError> read_world_file(const fs::path& path) {
 }
 
 std::expected<fs::path, std::string> keep_aside(const fs::path& path) {
-    constexpr int kTries = 1000;
-    for (int n = 1; n <= kTries; ++n) {
+    // No limit on the tries: giving up would leave the file to be written over. A failed rename
+    // means the folder refuses changes, and then the save's own rename fails as well.
+    for (uint64_t n = 1;; ++n) {
         fs::path aside = path;
         aside += n == 1 ? std::string(".illisible") : fmt::format(".illisible-{}", n);
         std::error_code ec;
@@ -247,7 +248,6 @@ std::expected<fs::path, std::string> keep_aside(const fs::path& path) {
         if (ec) return std::unexpected(ec.message());
         return aside;
     }
-    return std::unexpected(fmt::format("{} noms déjà pris", kTries));
 }
 
 std::string lower_case_name(std::string_view name) {
