@@ -288,7 +288,8 @@ TEST(CreatureModels, AnimatedKindsFollowTheirClockFormulas) {
         const auto want = animated_parts(c.kind, c.t, c.at);
         ASSERT_EQ(got.size(), want.size()) << mob_enum_name(c.kind);
         for (size_t i = 0; i < got.size(); ++i) {
-            const std::string where = fmt::format("{} part {} at t = {}, x = {}", mob_enum_name(c.kind), i, c.t, c.at[0]);
+            const std::string where =
+                fmt::format("{} part {} at t = {}, x = {}", mob_enum_name(c.kind), i, c.t, c.at[0]);
             const Expected& w = want[i];
             EXPECT_NEAR(got[i].offset[0], w.x, 1e-4) << where;
             EXPECT_NEAR(got[i].offset[1], w.y, 1e-4) << where;

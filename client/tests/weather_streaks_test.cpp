@@ -114,7 +114,9 @@ TEST(WeatherStreaks, EveryDropComesFromItsDraw) {
         const uint64_t a = finaliser(0x9e3779b97f4a7c20ull + 40503ull * uint64_t(i));
         auto bits = [&](int shift) { return double(a >> shift & 0xFFFF) / 65535; };
         double bx = (bits(0) - 0.5) * 50 + 7.25, bz = (bits(16) - 0.5) * 50 - 3.75;
-        auto cell = [](double drop, int centre) { return std::clamp(int(std::round((drop - centre) * 0.5)) + 12, 0, 24); };
+        auto cell = [](double drop, int centre) {
+            return std::clamp(int(std::round((drop - centre) * 0.5)) + 12, 0, 24);
+        };
         const RainColumn& column = w.s.rain_columns[size_t(cell(bx, 6) + 25 * cell(bz, -2))];
         const double period = column.snowy ? 18 : 26, speed = column.snowy ? 2.2 : 19;
         const double y = 0.55 * period + eye - std::fmod(bits(32) * period + speed * t, period);

@@ -262,8 +262,12 @@ TEST(CombatTables, WeaponDamageOfEveryItem) {
 }
 
 TEST(CombatTables, KillExperienceOfEveryKind) {
-    const uint32_t xp[kMobKinds] = {3, 3, 3, 3, 12, 12, 1, 3, 8, 3, 3, 12, 45, 8, 25, 15, 45, 1, 500, 12, 3, 3, 15, 8, 45, 900};
-    for (int n = 0; n < kMobKinds; ++n) EXPECT_EQ(kill_xp(static_cast<MobKind>(n)), xp[n]) << mob_enum_name(static_cast<MobKind>(n));
+    const uint32_t xp[kMobKinds] = {3,  3,  3,  3, 12,  12, 1, 3, 8,  3, 3, 12, 45,
+                                    8, 25, 15, 45, 1, 500, 12, 3, 3, 15, 8, 45, 900};
+    for (int n = 0; n < kMobKinds; ++n) {
+        const auto kind = static_cast<MobKind>(n);
+        EXPECT_EQ(kill_xp(kind), xp[n]) << mob_enum_name(kind);
+    }
 }
 
 // Every kind, killed many times: its drops come in the table's order, and each row's count

@@ -248,7 +248,8 @@ TEST(SpawnTable, KindsByRealmBiomeCoverAndTime) {
         const ChunkPos c = chunk_pos_of(row.x, 64, row.z);
         testing::load_air(state, ChunkPos{c.x - 4, 2, c.z - 4}, ChunkPos{c.x + 4, 5, c.z + 4});
         testing::put_floor(state, row.x - 60, row.x + 60, row.z - 60, row.z + 60, 64, Block::Grass);
-        if (row.roofed) testing::put_floor(state, row.x - 60, row.x + 60, row.z - 60, row.z + 60, 85, Block::Stone);  // above the spot search
+        if (row.roofed)  // above where the spot search starts
+            testing::put_floor(state, row.x - 60, row.x + 60, row.z - 60, row.z + 60, 85, Block::Stone);
         const Vec3f player{static_cast<float>(row.x) + 0.5f, 65, static_cast<float>(row.z) + 0.5f};
         const std::vector players{PlayerSnapshot{1, player, false, false}};
 
