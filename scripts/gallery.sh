@@ -11,9 +11,9 @@ mkdir -p "$out"
 
 # A level beach of the world of seed 42, bare sand for 7 blocks to each side and 12 ahead (the
 # view looks north, towards -z): the creatures, dropped items and placed blocks of their scenes
-# land on open ground. "--pos" holds the player 3 blocks up, so that the creatures all come
-# into the view, or standing for the items (the showcase puts the player in place itself).
-beach=(--seed 42 --pos -131.5,37,44.5)
+# land on open ground. "--pos" holds the player 4 blocks up, so that the creatures stay in a
+# steep view as they wander, or standing for the items; the showcase places the player itself.
+beach=(--seed 42 --pos -131.5,38,44.5)
 beach_standing=(--seed 42 --pos -131.5,34,44.5)
 
 failed=0
@@ -30,10 +30,10 @@ shot() {
 shot menu-titre --menu
 shot monde --seed 42
 shot panneau-four --panel four --size 960x540
-shot creatures --mobs "${beach[@]}" --look 0,-40 --size 960x540
+shot creatures --mobs "${beach[@]}" --look 0,-50 --size 960x540
 if [ "$quick" -eq 0 ]; then
   for page in mondes new delete options; do shot "menu-$page" --menu --page "$page"; done
-  shot creatures-nouveaux --mobs --page nouveaux "${beach[@]}" --look 0,-40
+  shot creatures-nouveaux --mobs --page nouveaux "${beach[@]}" --look 0,-50
   # Some of these float: a flatter view keeps them in the picture.
   shot creatures-pales --mobs --page pales "${beach[@]}" --look 0,-12
   shot village --village

@@ -301,9 +301,14 @@ struct WorldScene {
             const Block item = is_wheat ? Block::Seeds : placement.block;
             send(client_msg::SetSlot{8, ItemStack{item, 1, 0, 0}});
             send(client_msg::PlaceBlock{placement.pos, 8});
-            if (is_wheat && placement.block != Block::Wheat0) set_block(session->world, placement.pos, placement.block);
         }
         wait(1.5f, true);
+        // The grown stages, once the server's own answer (the seeds' first stage) is in: set
+        // earlier, that answer would take them back.
+        for (const Placement& placement : placements)
+            if (placement.block == Block::Wheat1 || placement.block == Block::Wheat2 || placement.block == Block::Wheat3)
+                set_block(session->world, placement.pos, placement.block);
+        wait(0.3f, true);
         session->show_debug = false;
     }
 
