@@ -34,8 +34,8 @@ shot creatures --mobs "${beach[@]}" --look 0,-50 --size 960x540
 if [ "$quick" -eq 0 ]; then
   for page in mondes new delete options; do shot "menu-$page" --menu --page "$page"; done
   shot creatures-nouveaux --mobs --page nouveaux "${beach[@]}" --look 0,-50
-  # Some of these float: a flatter view keeps them in the picture.
-  shot creatures-pales --mobs --page pales "${beach[@]}" --look 0,-12
+  # Some of these float and some are tall: standing, looking a little up.
+  shot creatures-pales --mobs --page pales "${beach_standing[@]}" --look 0,5
   shot village --village
   shot objets --items "${beach_standing[@]}" --look 0,-25
   shot sac --inventory
