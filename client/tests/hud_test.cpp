@@ -286,7 +286,8 @@ TEST(Hud, MinimapSamplesMarkersAndArrow) {
 }
 
 TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
-    // Twenty fresh lines: 8 shown closed, 14 open under the typed line.
+    // Twenty fresh lines: 8 shown closed, 14 open under the typed line. In Survival at level 0
+    // the lowest row ends 6u above the held item's name, which stands at 720 - 116.
     HudSession f;
     GameSession& s = f.session;
     const Instant now = after(s, 30);
@@ -295,21 +296,21 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
     const float right = 8 + 0.6f * 1280;
     UiBatch closed = f.draw_at(now);
     EXPECT_EQ(quads_coloured(closed, box).size(), 8u);
-    EXPECT_TRUE(has_rect(closed, 8, 720 - 84, right, 720 - 62, box));
-    EXPECT_TRUE(has_text(closed, 14, 720 - 79, 2, "ligne 19"));
-    EXPECT_TRUE(has_text(closed, 14, 720 - 84 - 7 * 22 + 5, 2, "ligne 12"));
+    EXPECT_TRUE(has_rect(closed, 8, 720 - 144, right, 720 - 122, box));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 139, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 144 - 7 * 22 + 5, 2, "ligne 12"));
 
     s.chat_line = "abc";
     // 30 s in: floor(60) is even, the caret shows; a quarter second later it does not.
     UiBatch open = f.draw_at(now);
     EXPECT_EQ(quads_coloured(open, box).size(), 14u);
-    EXPECT_TRUE(has_rect(open, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.6f}));
-    EXPECT_TRUE(has_text(open, 14, 720 - 79, 2, "abc_"));
-    EXPECT_TRUE(has_text(open, 14, 720 - 110 + 5, 2, "ligne 19"));
-    EXPECT_TRUE(has_text(open, 14, 720 - 110 - 13 * 22 + 5, 2, "ligne 6"));
+    EXPECT_TRUE(has_rect(open, 8, 720 - 144, right, 720 - 122, {0, 0, 0, 0.6f}));
+    EXPECT_TRUE(has_text(open, 14, 720 - 139, 2, "abc_"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 170 + 5, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 170 - 13 * 22 + 5, 2, "ligne 6"));
     const UiBatch blink = f.draw_at(after(s, 30.75f));
-    EXPECT_TRUE(has_text(blink, 14, 720 - 79, 2, "abc"));
-    EXPECT_FALSE(has_text(blink, 14, 720 - 79, 2, "abc_"));
+    EXPECT_TRUE(has_text(blink, 14, 720 - 139, 2, "abc"));
+    EXPECT_FALSE(has_text(blink, 14, 720 - 139, 2, "abc_"));
 
     // Closed, the newest line 10.5 s old hides the history; one 9.5 s old shows at half opacity.
     struct Case {
@@ -324,20 +325,21 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
                                                      std::chrono::duration<float>(c.age))});
         const UiBatch b = g.draw_at(at);
         const float a = c.alpha.value_or(0);
-        EXPECT_EQ(has_rect(b, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.35f * a}), c.alpha.has_value()) << c.age;
-        EXPECT_EQ(has_text(b, 14, 720 - 79, 2, "bonjour", {1, 1, 1, a}), c.alpha.has_value()) << c.age;
-        EXPECT_FALSE(has_text(b, 14, 720 - 79 - 22, 2, "vieux", {1, 1, 1, 0}));
+        EXPECT_EQ(has_rect(b, 8, 720 - 144, right, 720 - 122, {0, 0, 0, 0.35f * a}), c.alpha.has_value()) << c.age;
+        EXPECT_EQ(has_text(b, 14, 720 - 139, 2, "bonjour", {1, 1, 1, a}), c.alpha.has_value()) << c.age;
+        EXPECT_FALSE(has_text(b, 14, 720 - 139 - 22, 2, "vieux", {1, 1, 1, 0}));
     }
 }
 
-TEST(Hud, LongChatLinesStopAtTheirBox) {
+TEST(Hud, AHugeChatLineShowsItsFirstRows) {
     HudSession f;
     f.session.chat.push_back({std::string(100000, 'W'), after(f.session, 1)});
     const UiBatch b = f.draw_at(after(f.session, 1));
-    // W is 13 runs of pixels; glyphs start every 12 px from 14 up to the box's edge at 776.
-    const size_t glyphs = (776 - 14 + 11) / 12;
+    // W is 13 runs of pixels; a row holds the glyphs whose ink ends inside the box's text room,
+    // 14 to 776 - 6: 63 of them. The line takes the closed chat's 8 rows and no more.
     const size_t w = quad_count(testing::text_batch(0, 0, 2, "W", kWhite));
-    EXPECT_EQ(quads_coloured(b, kWhite).size(), glyphs * w);
+    EXPECT_EQ(quads_coloured(b, kWhite).size(), 8 * 63 * w);
+    EXPECT_EQ(quads_coloured(b, {0, 0, 0, 0.35f}).size(), 8u);
 }
 
 TEST(Hud, NameTagsInFrontAndInReach) {

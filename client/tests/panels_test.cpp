@@ -124,12 +124,13 @@ TEST(Panels, CarriedCountsLeaveTheirSlot) {
         EXPECT_TRUE(f.at_pointer(b, {Block::Stone, c.carried}));
         EXPECT_TRUE(quads_coloured(b, kTooltipBox).empty());  // nothing explains a carried stack
     }
-    // A catalogue item rides the pointer as a full stack; a tool as one.
+    // A catalogue item rides the pointer as a full stack; a tool as one. (A window where the
+    // catalogue's squares keep their counts at full size.)
     for (const auto& [item, count] : {std::pair{Block::Stone, 64}, std::pair{Block::TideSword, 1}}) {
         PanelSession f(panels::Bag, GameMode::Creative);
         f.session.carry = carry::CatalogueItem{item};
         f.session.mouse = {30, 40};
-        EXPECT_TRUE(f.at_pointer(f.draw(), {item, static_cast<uint8_t>(count)})) << block_enum_name(item);
+        EXPECT_TRUE(f.at_pointer(f.draw(2560, 1440), {item, static_cast<uint8_t>(count)})) << block_enum_name(item);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace quervel {
 namespace {
@@ -238,8 +239,14 @@ Bytes bytes_of(std::string_view text) {
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
     const auto [s, length] = bytes_of(text);
     const float plain = 6 * scale;
+    // The span of the glyphs drawn, for the text log.
+    float first = std::numeric_limits<float>::quiet_NaN(), last = first;
+    const auto log = [&] {
+        if (batch.text_log && !std::isnan(first))
+            batch.text_log->push_back({first, y - scale, last - scale, y + 8 * scale, scale, std::string(text)});
+    };
     for (int32_t i = 0; i < length;) {
-        if (x >= batch.text_right) return;
+        if (x >= batch.text_right) return log();
         // Plain characters wholly left of the window are passed over a run at a time.
         if (plain > 0 && x + plain <= batch.text_left) {
             const float fit = std::floor((batch.text_left - x) / plain);
@@ -257,6 +264,8 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
             continue;
         }
         const Cell cell = cell_of(c);
+        if (std::isnan(first)) first = x;
+        last = next;
         for (int k = 0; k < 9; ++k) {
             const uint8_t row = cell.rows[k];
             const float top = y + static_cast<float>(k - 1) * scale, bottom = y + static_cast<float>(k) * scale;
@@ -273,6 +282,7 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
         }
         x = next;
     }
+    log();
 }
 
 float text_width(std::string_view text, float scale) {
@@ -285,6 +295,58 @@ float text_width(std::string_view text, float scale) {
         if (i < length) units += advance_of(next_char(s, i, length));
     }
     return static_cast<float>(units) * scale;
+}
+
+std::vector<std::string_view> wrap_text(std::string_view text, float scale, float width, size_t most_rows) {
+    const auto [s, length] = bytes_of(text);
+    // A row fits when its ink does: the blank column after its last glyph may stick out.
+    const float room = width + scale;
+    std::vector<std::string_view> rows;
+    auto row_of = [&](int32_t from, int32_t to) {
+        return text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    };
+    int32_t i = 0;
+    while (i < length && rows.size() < most_rows) {
+        while (i < length && s[i] == ' ') ++i;
+        if (i == length) break;
+        const int32_t start = i;
+        int32_t end = i;  // end of the last whole word that fits
+        float used = 0;   // width from start to end
+        for (;;) {
+            // The spaces before the next word, then the word.
+            int32_t k = end;
+            float w = used;
+            while (k < length && s[k] == ' ') {
+                ++k;
+                w += 6 * scale;
+            }
+            int32_t fit_end = -1;  // where a word too long for any row is cut
+            while (k < length && s[k] != ' ') {
+                int32_t next = k;
+                const char32_t c = next_char(s, next, length);
+                const float after = w + static_cast<float>(advance_of(c)) * scale;
+                if (after > room) {
+                    fit_end = k;  // the rest of the word does not matter: it goes to another row
+                    break;
+                }
+                w = after;
+                k = next;
+            }
+            if (end == start && fit_end >= 0) {
+                // The first word alone is too wide: cut it where the row is full, one character at least.
+                if (fit_end == start) next_char(s, fit_end, length);
+                end = fit_end;
+                break;
+            }
+            if (end != start && fit_end >= 0) break;
+            end = k;
+            used = w;
+            if (k == length) break;
+        }
+        rows.push_back(row_of(start, end));
+        i = end;
+    }
+    return rows;
 }
 
 void draw_text_centered(UiBatch& batch, float centre_x, float y, float scale, std::string_view text, Rgba colour) {
