@@ -127,6 +127,10 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
     shadowed_text(b, x + 18 * u, y + 14 * u, 2.5f * u, "Journal de quêtes", kHeading);
     // On a narrow window a long hint stops at the frame's edge.
     const TextClip clip(b, x + layout.width);
+    // Hints start at 230u, or where the widest title shown ends ("La Mère des Marées" is longer).
+    float hint_x = 230 * u;
+    for (size_t j = 0; j < kQuestCount && j <= s.quest; ++j)
+        hint_x = std::max(hint_x, 38 * u + text_width(QUESTS[j].title, 2 * u));
     for (size_t j = 0; j < kQuestCount; ++j) {
         const float top = y + 46 * u + static_cast<float>(j) * row;
         const bool done = j < s.quest, current = j == s.quest;
@@ -136,7 +140,7 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
         const bool known = j <= s.quest;
         shadowed_text(b, x + 38 * u, top, 2 * u, known ? QUESTS[j].title : "???", colour);
         if (known)
-            shadowed_text(b, x + 230 * u, top, 1.5f * u, QUESTS[j].instruction,
+            shadowed_text(b, x + hint_x, top, 1.5f * u, QUESTS[j].instruction,
                           {colour.r, colour.g, colour.b, colour.a * 0.85f});
     }
     draw_help(b, layout, W, u);

@@ -239,11 +239,13 @@ Bytes bytes_of(std::string_view text) {
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
     const auto [s, length] = bytes_of(text);
     const float plain = 6 * scale;
-    // The span of the glyphs drawn, for the text log.
+    // The span of the glyphs drawn with lit pixels and of their lit rows, for the text log.
     float first = std::numeric_limits<float>::quiet_NaN(), last = first;
+    int top_row = 9, bottom_row = -1;
     const auto log = [&] {
         if (batch.text_log && !std::isnan(first))
-            batch.text_log->push_back({first, y - scale, last - scale, y + 8 * scale, scale, std::string(text)});
+            batch.text_log->push_back({first, y + static_cast<float>(top_row - 1) * scale, last - scale,
+                                       y + static_cast<float>(bottom_row) * scale, scale, std::string(text)});
     };
     for (int32_t i = 0; i < length;) {
         if (x >= batch.text_right) return log();
@@ -264,8 +266,14 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
             continue;
         }
         const Cell cell = cell_of(c);
-        if (std::isnan(first)) first = x;
-        last = next;
+        if (batch.text_log)
+            for (int k = 0; k < 9; ++k)
+                if (cell.rows[k] != 0) {
+                    if (std::isnan(first)) first = x;
+                    last = next;
+                    top_row = std::min(top_row, k);
+                    bottom_row = std::max(bottom_row, k);
+                }
         for (int k = 0; k < 9; ++k) {
             const uint8_t row = cell.rows[k];
             const float top = y + static_cast<float>(k - 1) * scale, bottom = y + static_cast<float>(k) * scale;

@@ -23,8 +23,9 @@ struct Rgba {
 inline constexpr Rgba kWhite{1, 1, 1, 1};
 inline constexpr int32_t kFlatLayer = -1;
 
-// Where one drawn text stands: from the left of its first glyph drawn to the right of the last
-// one's ink, from its accent row to its descender row.
+// Where one drawn text stands: from the left of its first glyph drawn with lit pixels to the
+// right of the last one's ink, from its highest lit row (an accent's) to its lowest (a
+// descender's). Blank texts have none.
 struct TextBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float scale = 0;
