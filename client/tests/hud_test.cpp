@@ -315,6 +315,10 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
     const UiBatch blink = f.draw_at(after(s, 30.75f));
     EXPECT_TRUE(has_text(blink, 14, 720 - 139, 2, "abc"));
     EXPECT_FALSE(has_text(blink, 14, 720 - 139, 2, "abc_"));
+    // A typed line longer than its box shows its last row, where the typing goes on: 63
+    // characters fit from 14 to 770.
+    s.chat_line = std::string(100, 'a') + " fin";
+    EXPECT_TRUE(has_text(f.draw_at(now), 14, 720 - 139, 2, std::string(100 - 63, 'a') + " fin_"));
 
     // Closed, the newest line 10.5 s old hides the history; one 9.5 s old shows at half opacity.
     struct Case {
