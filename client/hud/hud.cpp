@@ -318,9 +318,12 @@ void chat(Hud& h, Hotbar bar) {
     float y = bottom - row;  // the top of the lowest row
     if (open) {
         h.rect(8 * u, y, right, bottom, {0, 0, 0, 0.6f});
-        // A line longer than the box shows its end, where the typing goes on.
-        const std::vector<std::string_view> typed = wrap_text(*h.s.chat_line, 2 * u, width);
-        const std::string_view tail = typed.empty() ? std::string_view() : typed.back();
+        // A line longer than the box shows its last row, where the typing goes on.
+        std::string_view tail = *h.s.chat_line;
+        if (text_width(tail, 2 * u) - 2 * u > width) {
+            const std::vector<std::string_view> rows = wrap_text(tail, 2 * u, width);
+            tail = rows.empty() ? std::string_view() : rows.back();  // empty: only spaces
+        }
         const bool caret = static_cast<int64_t>(std::floor(2 * h.t)) % 2 == 0;
         draw_text(h.b, 14 * u, y + 5 * u, 2 * u, caret ? std::string(tail) + "_" : std::string(tail), kWhite);
         y -= row + 4 * u;

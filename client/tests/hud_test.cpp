@@ -319,6 +319,8 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
     // characters fit from 14 to 770.
     s.chat_line = std::string(100, 'a') + " fin";
     EXPECT_TRUE(has_text(f.draw_at(now), 14, 720 - 139, 2, std::string(100 - 63, 'a') + " fin_"));
+    s.chat_line = std::string(200, ' ');
+    EXPECT_TRUE(has_text(f.draw_at(now), 14, 720 - 139, 2, "_"));
 
     // Closed, the newest line 10.5 s old hides the history; one 9.5 s old shows at half opacity.
     struct Case {
