@@ -27,7 +27,7 @@
 #include "server/game/realms.h"
 #include "server/game/tick.h"
 #include "server/net/console.h"
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 
 namespace quervel {
 

@@ -17,7 +17,7 @@
 #include "server/world/file_io.h"
 #include "server/game/tick.h"
 #include "server/game/player_actions.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 

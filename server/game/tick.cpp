@@ -12,10 +12,10 @@
 #include "server/game/entity_math.h"
 #include "server/game/projectiles.h"
 #include "server/game/session.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 #include "server/game/block_use.h"
 #include "server/game/world_tick.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 

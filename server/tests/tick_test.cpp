@@ -6,9 +6,9 @@
 #include <map>
 
 #include "server/world/file_io.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 #include "server/tests/state_fixture.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 namespace {

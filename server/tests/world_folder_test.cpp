@@ -1,5 +1,5 @@
 // The world folder: opening, the seed rule, saving, failed writes and a restart over the same folder.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {

@@ -1,5 +1,5 @@
 // The world folder: opening it and building the state, saving it, and the player files.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -13,7 +13,7 @@
 #include "common/util/numeric.h"
 #include "server/net/console.h"
 #include "server/game/tick.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 
 namespace quervel {
 
