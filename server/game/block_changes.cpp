@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 

@@ -17,7 +17,6 @@
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
 #include "server/game/realms.h"
-#include "server/game/tick.h"
 #include "server/game/block_changes.h"
 #include "server/game/world_folder.h"
 

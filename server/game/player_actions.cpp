@@ -25,7 +25,6 @@
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
 #include "server/game/realms.h"
-#include "server/game/tick.h"
 #include "server/net/console.h"
 #include "server/game/block_changes.h"
 

@@ -15,7 +15,7 @@
 #include "server/config.h"
 #include "server/net/console.h"
 #include "server/world/file_io.h"
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 #include "server/game/player_actions.h"
 #include "server/game/world_folder.h"
 

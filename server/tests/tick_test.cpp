@@ -1,5 +1,6 @@
 // The tick loop: pacing without catch-up, the day, regeneration, the time broadcast, the autosave and the stop.
 #include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 #include <gtest/gtest.h>
 

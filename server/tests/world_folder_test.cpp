@@ -10,6 +10,7 @@
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
 #include "server/game/block_changes.h"
+#include "server/game/tick.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {

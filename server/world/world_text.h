@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/chunk.h"
-#include "server/game/state.h"
+#include "server/world/entity_pos.h"
 
 namespace quervel {
 
