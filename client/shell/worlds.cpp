@@ -17,7 +17,7 @@
 #include "common/util/utf8.h"
 #include "server/config.h"
 #include "server/net/connection.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/world_text.h"
 
 namespace quervel {

@@ -14,7 +14,7 @@
 #include "common/worldgen/generate.h"
 #include "server/config.h"
 #include "server/net/console.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/game/player_messages.h"
 #include "server/game/player_actions.h"
 #include "server/game/world_folder.h"

@@ -12,7 +12,7 @@
 #include "common/chunk.h"
 #include "common/item_stack.h"
 #include "server/config.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/world_text.h"
 #include "server/game/state.h"
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/game/streaming.h"
 #include "server/tests/state_fixture.h"
 #include "server/game/world_folder.h"
