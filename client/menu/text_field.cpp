@@ -8,7 +8,7 @@
 
 #include "client/platform/keys.h"
 #include "common/util/utf8.h"
-#include "server/net/connection.h"
+#include "common/player_name.h"
 
 namespace quervel {
 

@@ -16,7 +16,7 @@
 #include "common/util/numeric.h"
 #include "common/util/utf8.h"
 #include "server/config.h"
-#include "server/net/connection.h"
+#include "common/player_name.h"
 #include "common/util/file_io.h"
 #include "server/world/world_text.h"
 
