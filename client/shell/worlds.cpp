@@ -11,6 +11,7 @@
 
 #include "client/platform/data_folder.h"
 #include "client/shell/key_value_file.h"
+#include "common/level_seed.h"
 #include "common/mob_kind.h"
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
@@ -18,7 +19,6 @@
 #include "server/config.h"
 #include "common/player_name.h"
 #include "common/util/file_io.h"
-#include "server/world/world_text.h"
 
 namespace quervel {
 
