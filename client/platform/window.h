@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/app/app_events.h"
-#include "client/app/gpu_state.h"
+#include "client/render/gpu_state.h"
 
 namespace quervel {
 

@@ -13,7 +13,7 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
 #include "client/game/input/chat_line.h"

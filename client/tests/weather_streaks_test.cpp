@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "client/tests/game_fixtures.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 namespace quervel {
 namespace {
