@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/app_events.h"
+#include "client/platform/window_events.h"
 #include "client/render/gpu_state.h"
 
 namespace quervel {
