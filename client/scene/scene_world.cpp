@@ -1,8 +1,6 @@
 // The world scene: a fresh solo world, Ombrel (and Rival), the stages in their fixed order, one frame.
 #include "client/scene/scene_world.h"
 
-#include <unicode/utf8.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,6 @@
 #include "client/shell/worlds.h"
 
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <system_error>
@@ -41,9 +40,7 @@ std::string folder_stem(std::string_view name) {
     std::string trimmed = replaced.substr(first, last - first + 1);
     // The first 40 characters; trimmed holds valid UTF-8 only.
     size_t end = 0;
-    for (size_t count = 0; end < trimmed.size() && count < kFolderNameChars; ++count) {
-        U8_FWD_1_UNSAFE(trimmed.data(), end);
-    }
+    for (size_t count = 0; end < trimmed.size() && count < kFolderNameChars; ++count) next_utf8_char(trimmed, end);
     return trimmed.substr(0, end);
 }
 

@@ -36,6 +36,17 @@ Steps icu_backward(std::string_view text) {
     return steps;
 }
 
+// Where ICU's U8_BACK_1 stops, from the end back to the start.
+std::vector<size_t> icu_back1(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    std::vector<size_t> stops;
+    for (auto i = static_cast<int32_t>(text.size()); i > 0;) {
+        U8_BACK_1(s, 0, i);
+        stops.push_back(static_cast<size_t>(i));
+    }
+    return stops;
+}
+
 TEST(Utf8, StepsLikeIcuOverTheWholeTextIllFormedBytesIncluded) {
     const std::string cases[] = {
         "",
@@ -75,6 +86,13 @@ TEST(Utf8, StepsLikeIcuOverTheWholeTextIllFormedBytesIncluded) {
             visited.emplace_back(c, end);
         });
         EXPECT_EQ(visited, forward) << text;
+
+        std::vector<size_t> dropped;
+        for (std::string rest = text; !rest.empty();) {
+            drop_last_utf8_char(rest);
+            dropped.push_back(rest.size());
+        }
+        EXPECT_EQ(dropped, icu_back1(text)) << text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quervel {
@@ -33,6 +34,14 @@ inline UChar32 previous_utf8_char(std::string_view text, size_t begin, size_t& e
     U8_PREV(bytes, 0, at, c);
     end = base + static_cast<size_t>(at);
     return c;
+}
+
+// Drops the text's last character, ill-formed bytes as U8_PREV takes them; nothing when empty.
+inline void drop_last_utf8_char(std::string& text) {
+    if (text.empty()) return;
+    size_t end = text.size();
+    previous_utf8_char(text, 0, end);
+    text.resize(end);
 }
 
 // Calls visit(code, bytes) for each character in order, `bytes` its span of the text; an

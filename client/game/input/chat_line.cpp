@@ -19,12 +19,6 @@ size_t count_characters(std::string_view text) {
     return n;
 }
 
-void remove_last_character(std::string& line) {
-    if (line.empty()) return;
-    size_t end = line.size();
-    previous_utf8_char(line, 0, end);
-    line.resize(end);
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ void edit_chat_line(GameSession& session, const FrameInput& input) {
         line.append(bytes);
         ++characters;
     });
-    if (key_pressed(input, key::Backspace)) remove_last_character(line);
+    if (key_pressed(input, key::Backspace)) drop_last_utf8_char(line);
 
     if (key_pressed(input, key::Enter) || key_pressed(input, key::NumpadEnter)) {
         const std::string_view text = trim_unicode_space(line);
