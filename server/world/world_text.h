@@ -31,7 +31,8 @@ void for_each_line(std::string_view text, F&& f) {
 std::optional<float> parse_time_of_day(std::string_view text);
 std::string time_of_day_text(float time_of_day);
 
-// A position file: exactly three finite floats among the white-space separated pieces.
+// A position file: exactly three finite floats among the white-space separated pieces, each
+// within the world's range.
 std::optional<EntityPos> parse_position_text(std::string_view text);
 std::string position_text(EntityPos pos);
 
