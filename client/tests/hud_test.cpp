@@ -3,9 +3,9 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/inventory/inventory_layout.h"
+#include "client/input/frame_input.h"
 #include "client/game/input/input_phase.h"
 #include "client/hud/hud.h"
 #include "client/tests/hud_fixture.h"
