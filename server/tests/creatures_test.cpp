@@ -302,7 +302,9 @@ TEST(SpawnTable, KindsByRealmBiomeCoverAndTime) {
         };
         expect_shares("animals", animals, animal_total, row.animals);
         expect_shares("monsters", monsters, monster_total, row.monsters);
-        if (!row.animals.empty()) EXPECT_EQ(group_sizes, (std::set<size_t>{1, 2, 3})) << row.where;
+        if (!row.animals.empty()) {
+            EXPECT_EQ(group_sizes, (std::set<size_t>{1, 2, 3})) << row.where;
+        }
     }
 }
 
