@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/util/numeric.h"
+#include "common/worldgen/cave_rows.h"
 
 namespace quervel {
 
@@ -28,9 +29,11 @@ Biome choose_biome(int32_t h, double t, double m, double w) {
 }
 
 // Ores come in 2 x 2 x 2 clusters; about a third of the cells stay plain stone whatever the cluster.
-Block stone_or_ore(const WorldGen& gen, int32_t x, int32_t y, int32_t z) {
-    if (unit(block_hash(gen, x, y, z, 0xe6)) > 0.66) return Block::Stone;
-    const double v = unit(block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5));
+// The hashes are block_hash(x, y, z, 0xe6) and block_hash(x >> 1, y >> 1, z >> 1, 0xe5); the
+// second is only looked at when the first leaves room for an ore.
+Block stone_or_ore(int32_t y, uint64_t stone_hash, uint64_t ore_hash) {
+    if (unit(stone_hash) > 0.66) return Block::Stone;
+    const double v = unit(ore_hash);
     if (y <= -17 && v < 0.0012) return Block::MoonstoneOre;
     if (y < 0 && v < 0.0037) return Block::GoldOre;
     if (y <= 39 && v < 0.01) return Block::IronOre;
@@ -94,10 +97,11 @@ Block surface_layer(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_
     return Block::Air;
 }
 
-// Everything but the cave noise, which the caller samples (one block, or a section's shared axes).
-template <typename CaveTest>
+// Everything but the cave noise and the stone hashes, which the caller gives (for one block, or
+// with a section's shared work).
+template <typename CaveTest, typename Stone>
 Block overworld_block_with(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int32_t height, Biome biome,
-                           CaveTest&& cave) {
+                           CaveTest&& cave, Stone&& stone) {
     if (y == -48) return Block::Bedrock;
     if (y >= -47 && y <= -45 && 0.5 / (y + 48) > unit(block_hash(gen, x, y, z, 0xbed))) return Block::Bedrock;
     if (y > height) return y <= kSeaLevel ? Block::Water : Block::Air;
@@ -105,7 +109,7 @@ Block overworld_block_with(const WorldGen& gen, int32_t x, int32_t y, int32_t z,
     // Low columns keep a solid floor of at least 6 blocks under the sea.
     if (y >= -43 && (height >= 35 || d >= 6) && cave()) return Block::Air;
     const Block layer = surface_layer(gen, x, y, z, height, biome, d);
-    return layer != Block::Air ? layer : stone_or_ore(gen, x, y, z);
+    return layer != Block::Air ? layer : stone();
 }
 
 TerrainColumn column_from_noise(double c, double d, double r, double t, double m) {
@@ -169,29 +173,49 @@ Block overworld_block(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int3
         const NoiseAxis tx = noise_axis(X / 48), ty = noise_axis(Y / 32), tz = noise_axis(Z / 48);
         const NoiseAxis cx = noise_axis(X / 70), cy = noise_axis(Y / 40), cz = noise_axis(Z / 70);
         return is_cave(gen, y, {tx, ty, tz, cx, cy, cz});
+    }, [&] {
+        return stone_or_ore(y, block_hash(gen, x, y, z, 0xe6), block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5));
     });
 }
 
 void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, const SectionColumns& columns,
                     Chunk& chunk, uint16_t& count) {
-    std::array<NoiseAxis, 16> tx, ty, tz, cx, cy, cz;
-    for (int i = 0; i < 16; ++i) {
-        const double X = wrap_add(x0, i), Y = wrap_add(y0, i), Z = wrap_add(z0, i);
-        tx[i] = noise_axis(X / 48), ty[i] = noise_axis(Y / 32), tz[i] = noise_axis(Z / 48);
-        cx[i] = noise_axis(X / 70), cy[i] = noise_axis(Y / 40), cz[i] = noise_axis(Z / 70);
+    const CaveField caves = cave_field(gen, x0, y0, z0);
+    // block_hash(x, y, z, salt) = splitmix(column part ^ row part): each part is computed once.
+    std::array<uint64_t, 16> stone_rows, ore_rows;
+    for (int ly = 0; ly < 16; ++ly) {
+        const int32_t y = wrap_add(y0, ly);
+        stone_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0x2545f4914f6cdd1dull;
+        ore_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(y >> 1)) * 0x2545f4914f6cdd1dull;
     }
-    for (int ly = 0; ly < 16; ++ly)
-        for (int lz = 0; lz < 16; ++lz)
-            for (int lx = 0; lx < 16; ++lx) {
-                const auto [h, b] = columns[lz * 16 + lx];
-                const int32_t x = wrap_add(x0, lx), y = wrap_add(y0, ly), z = wrap_add(z0, lz);
-                const Block block = overworld_block_with(gen, x, y, z, h, b, [&] {
-                    return is_cave(gen, y, {tx[lx], ty[ly], tz[lz], cx[lx], cy[ly], cz[lz]});
-                });
+    for (int lz = 0; lz < 16; ++lz)
+        for (int lx = 0; lx < 16; ++lx) {
+            const auto [h, b] = columns[lz * 16 + lx];
+            const int32_t x = wrap_add(x0, lx), z = wrap_add(z0, lz);
+            const uint64_t stone_key = splitmix(column_key(x, z)) ^ gen.seed ^ 0xe6;
+            const uint64_t ore_key = splitmix(column_key(x >> 1, z >> 1)) ^ gen.seed ^ 0xe5;
+            // The rows that overworld_block would test for caves: y from -43 up to the surface, and
+            // no higher than 6 blocks under it in a column lower than 35.
+            const int64_t cave_top = h >= 35 ? int64_t{h} : int64_t{h} - 6;
+            uint16_t cave_rows_wanted = 0;
+            for (int ly = 0; ly < 16; ++ly) {
+                const int64_t y = int64_t{y0} + ly;
+                if (y >= -43 && y <= cave_top) cave_rows_wanted |= static_cast<uint16_t>(1u << ly);
+            }
+            const uint16_t cave = cave_rows_wanted ? cave_rows(caves, lx, lz, cave_rows_wanted) : 0;
+            for (int ly = 0; ly < 16; ++ly) {
+                const int32_t y = wrap_add(y0, ly);
+                const Block block = overworld_block_with(
+                    gen, x, y, z, h, b, [&] { return ((cave >> ly) & 1) != 0; },
+                    [&] {
+                        return stone_or_ore(y, splitmix(stone_key ^ stone_rows[ly]),
+                                            splitmix(ore_key ^ ore_rows[ly]));
+                    });
                 if (block == Block::Air) continue;
                 chunk.set(lx, ly, lz, block);
                 ++count;
             }
+        }
 }
 
 }  // namespace quervel

@@ -1,0 +1,196 @@
+// Cave noise for 8 rows at a time: every operation is the one perlin3 does, in the same order, so
+// the vector code gives the same bits as one block at a time (no fused multiply-add anywhere).
+#include "common/worldgen/cave_rows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "common/util/numeric.h"
+
+// The vectors never cross a call that is not inlined, so their calling convention does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quervel {
+
+namespace {
+
+using Rows = double __attribute__((vector_size(64)));      // 8 rows
+using RowBits = uint64_t __attribute__((vector_size(64)));
+
+constexpr uint64_t kSign = 0x8000000000000000ull;
+constexpr uint64_t kAll = ~0ull;
+
+// grad3 of a hash h, rewritten as K + B with K from the column's x and z offsets (a, c) and B from
+// the row's y offset b: B = ((b ^ b_sign) & b_keep) | b_pad. Where grad3 has no b term, B is -0.0,
+// which leaves K unchanged; where it has no a or no c term, that term is -0.0 likewise. Addition
+// commutes exactly, so the terms may be taken in either order.
+struct GradForm {
+    uint64_t a_sign, a_keep, c_sign, c_keep, b_sign, b_keep;
+};
+
+constexpr std::array<GradForm, 16> kGradForms = [] {
+    std::array<GradForm, 16> t{};
+    for (int h = 0; h < 16; ++h) {
+        const uint64_t s1 = (h & 1) ? kSign : 0, s2 = (h & 2) ? kSign : 0;
+        if (h < 4) t[h] = {s1, kAll, 0, 0, s2, kAll};                          // ±a ± b
+        else if (h < 8) t[h] = {s1, kAll, s2, kAll, 0, 0};                     // ±a ± c
+        else if (h == 12 || h == 14) t[h] = {s2, kAll, 0, 0, s1, kAll};        // ±b ± a
+        else t[h] = {0, 0, s2, kAll, s1, kAll};                                // ±b ± c
+    }
+    return t;
+}();
+
+inline uint64_t bits_of(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+inline double double_of(uint64_t b) {
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// One corner of a cell for a column: K and the masks that turn a row's y offset into B.
+struct Corner {
+    double k;
+    uint64_t b_sign, b_keep, b_pad;
+};
+
+[[gnu::always_inline]] inline Corner corner(int hash, double a, double c) {
+    const GradForm& f = kGradForms[hash & 15];
+    const double ka = double_of(((bits_of(a) ^ f.a_sign) & f.a_keep) | (~f.a_keep & kSign));
+    const double kc = double_of(((bits_of(c) ^ f.c_sign) & f.c_keep) | (~f.c_keep & kSign));
+    return {ka + kc, f.b_sign, f.b_keep, ~f.b_keep & kSign};
+}
+
+[[gnu::always_inline]] inline Rows grad_rows(const Corner& c, Rows b) {
+    const RowBits g = (((RowBits)b ^ c.b_sign) & c.b_keep) | c.b_pad;
+    return c.k + (Rows)g;
+}
+
+[[gnu::always_inline]] inline Rows lerp_rows(double t, Rows a, Rows b) { return a + (b - a) * t; }
+[[gnu::always_inline]] inline Rows lerp_rows(Rows t, Rows a, Rows b) { return a + (b - a) * t; }
+
+[[gnu::always_inline]] inline Rows load_rows(const double* p) {
+    Rows r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+
+// The eight corners of the cell (X, Y, Z) for the column's x and z fractions.
+[[gnu::always_inline]] inline std::array<Corner, 8> cell_corners(const PermTable& P, const NoiseAxis& ax, int Y,
+                                                                 const NoiseAxis& az) {
+    const int X = ax.cell, Z = az.cell;
+    const double x = ax.frac, z = az.frac;
+    const int A = P[X] + Y, AA = P[A] + Z, AB = P[A + 1] + Z;
+    const int B = P[X + 1] + Y, BA = P[B] + Z, BB = P[B + 1] + Z;
+    return {corner(P[AA], x, z),         corner(P[BA], x - 1, z),         corner(P[AB], x, z),
+            corner(P[BB], x - 1, z),     corner(P[AA + 1], x, z - 1),     corner(P[BA + 1], x - 1, z - 1),
+            corner(P[AB + 1], x, z - 1), corner(P[BB + 1], x - 1, z - 1)};
+}
+
+// perlin3 for the 8 rows of one half: the blend order of perlin3, x first, then y, then z.
+[[gnu::always_inline]] inline Rows blend_rows(const std::array<Corner, 8>& c, const NoiseAxis& ax,
+                                              const NoiseAxis& az, const CaveRowsY& y, int half) {
+    const Rows b0 = load_rows(y.frac.data() + 8 * half), b1 = load_rows(y.frac_less_one.data() + 8 * half);
+    const Rows v = load_rows(y.fade.data() + 8 * half);
+    const double u = ax.fade, w = az.fade;
+    return lerp_rows(w,
+                     lerp_rows(v, lerp_rows(u, grad_rows(c[0], b0), grad_rows(c[1], b0)),
+                               lerp_rows(u, grad_rows(c[2], b1), grad_rows(c[3], b1))),
+                     lerp_rows(v, lerp_rows(u, grad_rows(c[4], b0), grad_rows(c[5], b0)),
+                               lerp_rows(u, grad_rows(c[6], b1), grad_rows(c[7], b1))));
+}
+
+// perlin3 at the column's rows for the halves asked; a half whose rows span two cells (which the
+// cave scales never give) is sampled one row at a time.
+[[gnu::always_inline]] inline void noise_rows(const PermTable& P, const NoiseAxis& ax, const NoiseAxis& az,
+                                              const CaveRowsY& y, const bool need[2], double out[16]) {
+    int corners_cell = -1;
+    std::array<Corner, 8> corners;
+    for (int half = 0; half < 2; ++half) {
+        if (!need[half]) continue;
+        if (!y.one_cell[half]) {
+            for (int i = 8 * half; i < 8 * half + 8; ++i) out[i] = perlin3(P, ax, y.axis[i], az);
+            continue;
+        }
+        const int cell = y.axis[8 * half].cell;
+        if (cell != corners_cell) corners = cell_corners(P, ax, cell, az), corners_cell = cell;
+        const Rows r = blend_rows(corners, ax, az, y, half);
+        std::memcpy(out + 8 * half, &r, sizeof r);
+    }
+}
+
+[[gnu::always_inline]] inline uint16_t cave_rows_body(const CaveField& f, int lx, int lz, uint16_t rows) {
+    const bool need[2] = {(rows & 0x00ffu) != 0, (rows & 0xff00u) != 0};
+    alignas(64) double p[16], q[16], k[16];
+    const auto& T = f.gen->overworld;
+    noise_rows(T[5], f.tx[lx], f.tz[lz], f.ty, need, p);
+    // p² at or above the limit keeps p² + q² there too: q is needed only where p is near 0.
+    bool near_zero[2] = {false, false};
+    for (int i = 0; i < 16; ++i) near_zero[i / 8] |= need[i / 8] && p[i] * p[i] < 0.0045;
+    const bool need_q[2] = {need[0] && near_zero[0], need[1] && near_zero[1]};
+    noise_rows(T[6], f.tx[lx], f.tz[lz], f.ty, need_q, q);
+    noise_rows(T[7], f.cx[lx], f.cz[lz], f.cy, need, k);
+    uint16_t out = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!need[i / 8]) continue;
+        const bool tunnel = need_q[i / 8] && p[i] * p[i] + q[i] * q[i] < 0.0045;
+        out |= static_cast<uint16_t>(tunnel || k[i] > f.chamber_limit[i]) << i;
+    }
+    return out;
+}
+
+uint16_t cave_rows_portable(const CaveField& f, int lx, int lz, uint16_t rows) {
+    return cave_rows_body(f, lx, lz, rows);
+}
+
+[[gnu::target("avx2")]] uint16_t cave_rows_avx2(const CaveField& f, int lx, int lz, uint16_t rows) {
+    return cave_rows_body(f, lx, lz, rows);
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+std::atomic<bool> wide_allowed{true};
+
+}  // namespace
+
+CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0) {
+    CaveField f;
+    f.gen = &gen;
+    for (int i = 0; i < 16; ++i) {
+        const double X = wrap_add(x0, i), Y = wrap_add(y0, i), Z = wrap_add(z0, i);
+        f.tx[i] = noise_axis(X / 48), f.ty.axis[i] = noise_axis(Y / 32), f.tz[i] = noise_axis(Z / 48);
+        f.cx[i] = noise_axis(X / 70), f.cy.axis[i] = noise_axis(Y / 40), f.cz[i] = noise_axis(Z / 70);
+        // Chambers grow more frequent with depth down to y = 12.
+        f.chamber_limit[i] = 0.42 - std::min(0.25, std::max(0.0, (32 - Y) / 80));
+    }
+    for (CaveRowsY* y : {&f.ty, &f.cy}) {
+        for (int i = 0; i < 16; ++i) {
+            y->frac[i] = y->axis[i].frac;
+            y->frac_less_one[i] = y->axis[i].frac - 1;
+            y->fade[i] = y->axis[i].fade;
+        }
+        for (int half = 0; half < 2; ++half) {
+            const auto first = y->axis.begin() + 8 * half;
+            y->one_cell[half] = std::all_of(first, first + 8, [&](const NoiseAxis& a) { return a.cell == first->cell; });
+        }
+    }
+    return f;
+}
+
+uint16_t cave_rows(const CaveField& field, int lx, int lz, uint16_t rows) {
+    if (kHasAvx2 && wide_allowed.load(std::memory_order_relaxed)) return cave_rows_avx2(field, lx, lz, rows);
+    return cave_rows_portable(field, lx, lz, rows);
+}
+
+void allow_wide_cave_rows(bool allowed) { wide_allowed.store(allowed, std::memory_order_relaxed); }
+
+bool wide_cave_rows_available() { return kHasAvx2; }
+
+}  // namespace quervel
