@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/util/numeric.h"
 #include "common/worldgen/cave_rows.h"
@@ -29,16 +30,21 @@ Biome choose_biome(int32_t h, double t, double m, double w) {
 }
 
 // Ores come in 2 x 2 x 2 clusters; about a third of the cells stay plain stone whatever the cluster.
-// The hashes are block_hash(x, y, z, 0xe6) and block_hash(x >> 1, y >> 1, z >> 1, 0xe5); the
-// second is only looked at when the first leaves room for an ore.
-Block stone_or_ore(int32_t y, uint64_t stone_hash, uint64_t ore_hash) {
-    if (unit(stone_hash) > 0.66) return Block::Stone;
-    const double v = unit(ore_hash);
+// The cluster draw is v = unit(block_hash(x >> 1, y >> 1, z >> 1, 0xe5)) and the cell's own draw
+// unit(block_hash(x, y, z, 0xe6)); the cell's draw matters only where the cluster holds an ore.
+Block ore_of_cluster(int32_t y, double v) {
     if (y <= -17 && v < 0.0012) return Block::MoonstoneOre;
     if (y < 0 && v < 0.0037) return Block::GoldOre;
     if (y <= 39 && v < 0.01) return Block::IronOre;
     if (v < 0.022) return Block::CoalOre;
     return Block::Stone;
+}
+
+template <typename CellHash>
+Block stone_or_ore(int32_t y, double cluster, CellHash&& cell_hash) {
+    const Block ore = ore_of_cluster(y, cluster);
+    if (ore == Block::Stone || unit(cell_hash()) > 0.66) return Block::Stone;
+    return ore;
 }
 
 // The lattice positions of the three cave noises at one block.
@@ -108,7 +114,8 @@ Block overworld_block_with(const WorldGen& gen, int32_t x, int32_t y, int32_t z,
     const int64_t d = int64_t{height} - y;
     // Low columns keep a solid floor of at least 6 blocks under the sea.
     if (y >= -43 && (height >= 35 || d >= 6) && cave()) return Block::Air;
-    const Block layer = surface_layer(gen, x, y, z, height, biome, d);
+    // No biome has layers deeper than 40 blocks.
+    const Block layer = d <= 40 ? surface_layer(gen, x, y, z, height, biome, d) : Block::Air;
     return layer != Block::Air ? layer : stone();
 }
 
@@ -174,7 +181,8 @@ Block overworld_block(const WorldGen& gen, int32_t x, int32_t y, int32_t z, int3
         const NoiseAxis cx = noise_axis(X / 70), cy = noise_axis(Y / 40), cz = noise_axis(Z / 70);
         return is_cave(gen, y, {tx, ty, tz, cx, cy, cz});
     }, [&] {
-        return stone_or_ore(y, block_hash(gen, x, y, z, 0xe6), block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5));
+        return stone_or_ore(y, unit(block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5)),
+                            [&] { return block_hash(gen, x, y, z, 0xe6); });
     });
 }
 
@@ -182,18 +190,31 @@ void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, con
                     Chunk& chunk, uint16_t& count) {
     const CaveField caves = cave_field(gen, x0, y0, z0);
     // block_hash(x, y, z, salt) = splitmix(column part ^ row part): each part is computed once.
-    std::array<uint64_t, 16> stone_rows, ore_rows;
-    for (int ly = 0; ly < 16; ++ly) {
-        const int32_t y = wrap_add(y0, ly);
-        stone_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0x2545f4914f6cdd1dull;
-        ore_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(y >> 1)) * 0x2545f4914f6cdd1dull;
-    }
+    constexpr uint64_t kRowFactor = 0x2545f4914f6cdd1dull;
+    std::array<uint64_t, 16> stone_rows;
+    for (int ly = 0; ly < 16; ++ly)
+        stone_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(wrap_add(y0, ly))) * kRowFactor;
+    // The ore clusters' draws, each shared by up to 8 cells: [z][y][x] from (x0 >> 1, y0 >> 1, z0 >> 1).
+    std::array<double, 9 * 9 * 9> cluster_draws;
+    int32_t max_h = std::numeric_limits<int32_t>::min();
+    for (const TerrainColumn& c : columns) max_h = std::max(max_h, c.height);
+    const auto clusters = [](int32_t v0) { return ((v0 + 15) >> 1) - (v0 >> 1) + 1; };
+    if (y0 <= max_h)
+        for (int cz = 0; cz < clusters(z0); ++cz)
+            for (int cx = 0; cx < clusters(x0); ++cx) {
+                const uint64_t key =
+                    splitmix(column_key(wrap_add(x0 >> 1, cx), wrap_add(z0 >> 1, cz))) ^ gen.seed ^ 0xe5;
+                for (int cy = 0; cy < clusters(y0); ++cy) {
+                    const auto row = static_cast<uint64_t>(static_cast<uint32_t>(wrap_add(y0 >> 1, cy))) * kRowFactor;
+                    cluster_draws[(cz * 9 + cy) * 9 + cx] = unit(splitmix(key ^ row));
+                }
+            }
     for (int lz = 0; lz < 16; ++lz)
         for (int lx = 0; lx < 16; ++lx) {
             const auto [h, b] = columns[lz * 16 + lx];
             const int32_t x = wrap_add(x0, lx), z = wrap_add(z0, lz);
             const uint64_t stone_key = splitmix(column_key(x, z)) ^ gen.seed ^ 0xe6;
-            const uint64_t ore_key = splitmix(column_key(x >> 1, z >> 1)) ^ gen.seed ^ 0xe5;
+            const int cluster_xz = ((z >> 1) - (z0 >> 1)) * 81 + ((x >> 1) - (x0 >> 1));
             // The rows that overworld_block would test for caves: y from -43 up to the surface, and
             // no higher than 6 blocks under it in a column lower than 35.
             const int64_t cave_top = h >= 35 ? int64_t{h} : int64_t{h} - 6;
@@ -208,8 +229,8 @@ void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, con
                 const Block block = overworld_block_with(
                     gen, x, y, z, h, b, [&] { return ((cave >> ly) & 1) != 0; },
                     [&] {
-                        return stone_or_ore(y, splitmix(stone_key ^ stone_rows[ly]),
-                                            splitmix(ore_key ^ ore_rows[ly]));
+                        const double draw = cluster_draws[cluster_xz + ((y >> 1) - (y0 >> 1)) * 9];
+                        return stone_or_ore(y, draw, [&] { return splitmix(stone_key ^ stone_rows[ly]); });
                     });
                 if (block == Block::Air) continue;
                 chunk.set(lx, ly, lz, block);
