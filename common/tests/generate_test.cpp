@@ -10,6 +10,8 @@
 
 #include "common/tests/worldgen_sections.h"
 #include "common/util/numeric.h"
+#include "common/worldgen/cave_rows.h"
+#include "common/worldgen/column_cache.h"
 #include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
 #include "common/worldgen/villages.h"
@@ -103,20 +105,31 @@ std::vector<std::pair<const WorldGen*, ChunkPos>> digest_sections(const WorldGen
     return out;
 }
 
-// FNV-1a over the bytes and counts of whole sections: pinned, so that faster code keeps every byte.
+// FNV-1a over the bytes and counts of whole sections: pinned, so that faster code keeps every byte,
+// whichever vector code the caves run on and whether an area's columns were remembered or not.
 TEST(Generate, KnownSectionDigest) {
     const WorldGen other = worldgen_new(0x5eed5eed12345ull);
-    uint64_t h = 0xcbf29ce484222325ull;
-    const auto mix = [&](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
     const auto sections = digest_sections(other);
-    for (const auto& [g, p] : sections) {
-        const DecodedChunk s = generate_chunk(*g, p);
-        mix(static_cast<uint8_t>(s.non_air));
-        mix(static_cast<uint8_t>(s.non_air >> 8));
-        for (Block b : s.chunk.blocks) mix(static_cast<uint8_t>(b));
-    }
     EXPECT_GT(sections.size(), 400u) << sections.size();
-    EXPECT_EQ(h, 0x6ca6455c9711d591ull);
+    const auto digest = [&] {
+        uint64_t h = 0xcbf29ce484222325ull;
+        const auto mix = [&](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+        for (const auto& [g, p] : sections) {
+            const DecodedChunk s = generate_chunk(*g, p);
+            mix(static_cast<uint8_t>(s.non_air));
+            mix(static_cast<uint8_t>(s.non_air >> 8));
+            for (Block b : s.chunk.blocks) mix(static_cast<uint8_t>(b));
+        }
+        return h;
+    };
+    const CaveRowsIsa widest = widest_cave_rows_isa();
+    for (int isa = 0; isa <= static_cast<int>(widest); ++isa) {
+        limit_cave_rows_isa(static_cast<CaveRowsIsa>(isa));
+        forget_terrain_columns();
+        EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa;
+        EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa << ", columns remembered";
+    }
+    limit_cave_rows_isa(widest);
 }
 
 TEST(Generate, RealmBoundaries) {

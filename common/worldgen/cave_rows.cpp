@@ -151,12 +151,18 @@ uint16_t cave_rows_portable(const CaveField& f, int lx, int lz, uint16_t rows) {
     return cave_rows_body(f, lx, lz, rows);
 }
 
-const bool kHasAvx2 = [] {
+[[gnu::target("avx512f")]] uint16_t cave_rows_avx512(const CaveField& f, int lx, int lz, uint16_t rows) {
+    return cave_rows_body(f, lx, lz, rows);
+}
+
+const CaveRowsIsa kWidest = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f")) return CaveRowsIsa::Avx512;
+    if (__builtin_cpu_supports("avx2")) return CaveRowsIsa::Avx2;
+    return CaveRowsIsa::Portable;
 }();
 
-std::atomic<bool> wide_allowed{true};
+std::atomic<CaveRowsIsa> chosen{kWidest};
 
 }  // namespace
 
@@ -185,12 +191,18 @@ CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0) {
 }
 
 uint16_t cave_rows(const CaveField& field, int lx, int lz, uint16_t rows) {
-    if (kHasAvx2 && wide_allowed.load(std::memory_order_relaxed)) return cave_rows_avx2(field, lx, lz, rows);
+    switch (chosen.load(std::memory_order_relaxed)) {
+        case CaveRowsIsa::Avx512: return cave_rows_avx512(field, lx, lz, rows);
+        case CaveRowsIsa::Avx2: return cave_rows_avx2(field, lx, lz, rows);
+        case CaveRowsIsa::Portable: break;
+    }
     return cave_rows_portable(field, lx, lz, rows);
 }
 
-void allow_wide_cave_rows(bool allowed) { wide_allowed.store(allowed, std::memory_order_relaxed); }
+CaveRowsIsa widest_cave_rows_isa() { return kWidest; }
 
-bool wide_cave_rows_available() { return kHasAvx2; }
+void limit_cave_rows_isa(CaveRowsIsa most) {
+    chosen.store(std::min(most, kWidest), std::memory_order_relaxed);
+}
 
 }  // namespace quervel

@@ -30,9 +30,10 @@ CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0);
 // set in `rows`; the other bits mean nothing. The same answer as overworld_block's cave test.
 uint16_t cave_rows(const CaveField& field, int lx, int lz, uint16_t rows);
 
-// Whether cave_rows may use the vector unit chosen at start (AVX2 where the CPU has it) or must run
-// the portable code; both give the same bits, which the tests check.
-void allow_wide_cave_rows(bool allowed);
-bool wide_cave_rows_available();
+// The code that cave_rows runs: the widest that the CPU has, unless limited (by tests, which check
+// that every choice gives the same bits).
+enum class CaveRowsIsa : uint8_t { Portable, Avx2, Avx512 };
+CaveRowsIsa widest_cave_rows_isa();
+void limit_cave_rows_isa(CaveRowsIsa most);
 
 }  // namespace quervel
