@@ -10,8 +10,8 @@
 
 #include "common/tests/worldgen_sections.h"
 #include "common/util/numeric.h"
-#include "common/worldgen/cave_rows.h"
 #include "common/worldgen/column_cache.h"
+#include "common/worldgen/vector_isa.h"
 #include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
 #include "common/worldgen/villages.h"
@@ -106,7 +106,7 @@ std::vector<std::pair<const WorldGen*, ChunkPos>> digest_sections(const WorldGen
 }
 
 // FNV-1a over the bytes and counts of whole sections: pinned, so that faster code keeps every byte,
-// whichever vector code the caves run on and whether an area's columns were remembered or not.
+// whichever vector code runs and whether an area's columns were remembered or not.
 TEST(Generate, KnownSectionDigest) {
     const WorldGen other = worldgen_new(0x5eed5eed12345ull);
     const auto sections = digest_sections(other);
@@ -122,14 +122,14 @@ TEST(Generate, KnownSectionDigest) {
         }
         return h;
     };
-    const CaveRowsIsa widest = widest_cave_rows_isa();
+    const VectorIsa widest = widest_vector_isa();
     for (int isa = 0; isa <= static_cast<int>(widest); ++isa) {
-        limit_cave_rows_isa(static_cast<CaveRowsIsa>(isa));
+        limit_vector_isa(static_cast<VectorIsa>(isa));
         forget_terrain_columns();
         EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa;
         EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa << ", columns remembered";
     }
-    limit_cave_rows_isa(widest);
+    limit_vector_isa(widest);
 }
 
 TEST(Generate, RealmBoundaries) {

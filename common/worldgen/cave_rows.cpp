@@ -3,13 +3,12 @@
 #include "common/worldgen/cave_rows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "common/util/numeric.h"
+#include "common/worldgen/vector_isa.h"
 
-// The vectors never cross a call that is not inlined, so their calling convention does not matter.
-#pragma GCC diagnostic ignored "-Wpsabi"
+QUERVEL_VECTOR_KERNELS_NO_ABI_WARNING
 
 namespace quervel {
 
@@ -155,15 +154,6 @@ uint16_t cave_rows_portable(const CaveField& f, int lx, int lz, uint16_t rows) {
     return cave_rows_body(f, lx, lz, rows);
 }
 
-const CaveRowsIsa kWidest = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return CaveRowsIsa::Avx512;
-    if (__builtin_cpu_supports("avx2")) return CaveRowsIsa::Avx2;
-    return CaveRowsIsa::Portable;
-}();
-
-std::atomic<CaveRowsIsa> chosen{kWidest};
-
 }  // namespace
 
 CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0) {
@@ -191,18 +181,12 @@ CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0) {
 }
 
 uint16_t cave_rows(const CaveField& field, int lx, int lz, uint16_t rows) {
-    switch (chosen.load(std::memory_order_relaxed)) {
-        case CaveRowsIsa::Avx512: return cave_rows_avx512(field, lx, lz, rows);
-        case CaveRowsIsa::Avx2: return cave_rows_avx2(field, lx, lz, rows);
-        case CaveRowsIsa::Portable: break;
+    switch (current_vector_isa()) {
+        case VectorIsa::Avx512: return cave_rows_avx512(field, lx, lz, rows);
+        case VectorIsa::Avx2: return cave_rows_avx2(field, lx, lz, rows);
+        case VectorIsa::Portable: break;
     }
     return cave_rows_portable(field, lx, lz, rows);
-}
-
-CaveRowsIsa widest_cave_rows_isa() { return kWidest; }
-
-void limit_cave_rows_isa(CaveRowsIsa most) {
-    chosen.store(std::min(most, kWidest), std::memory_order_relaxed);
 }
 
 }  // namespace quervel

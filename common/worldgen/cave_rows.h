@@ -27,13 +27,8 @@ struct CaveField {
 CaveField cave_field(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0);
 
 // Bit ly is set when the block at row ly of column (lx, lz) is a cave, for every row whose bit is
-// set in `rows`; the other bits mean nothing. The same answer as overworld_block's cave test.
+// set in `rows`; the other bits mean nothing. The same answer as overworld_block's cave test, on
+// whichever vector code is chosen (vector_isa.h).
 uint16_t cave_rows(const CaveField& field, int lx, int lz, uint16_t rows);
-
-// The code that cave_rows runs: the widest that the CPU has, unless limited (by tests, which check
-// that every choice gives the same bits).
-enum class CaveRowsIsa : uint8_t { Portable, Avx2, Avx512 };
-CaveRowsIsa widest_cave_rows_isa();
-void limit_cave_rows_isa(CaveRowsIsa most);
 
 }  // namespace quervel

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/util/numeric.h"
 #include "common/worldgen/cave_rows.h"
+#include "common/worldgen/vector_isa.h"
+
+QUERVEL_VECTOR_KERNELS_NO_ABI_WARNING
 
 namespace quervel {
 
@@ -156,6 +160,92 @@ TerrainColumn column_from_axes(const WorldGen& gen, const OctaveAxes& ax, const 
     return column_from_noise(v[0], v[1], v[2], v[3], v[4]);
 }
 
+// The columns of a section side by side, 16 to a row: perlin2's operations in perlin2's order on
+// each lane, so the bits are those of one column at a time.
+using Lanes = double __attribute__((vector_size(128)));
+using LaneBits = int64_t __attribute__((vector_size(128)));
+
+[[gnu::always_inline]] inline Lanes load_lanes(const double* p) {
+    Lanes r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+
+[[gnu::always_inline]] inline LaneBits pick(LaneBits mask, LaneBits yes, LaneBits no) {
+    return (yes & mask) | (no & ~mask);
+}
+
+// grad2 of the hashes h at (a, b): the first term (±a, or ±b for h 6 and 7), plus ±b below h 4.
+[[gnu::always_inline]] inline Lanes grad2_lanes(LaneBits h, Lanes a, double b) {
+    h &= 7;
+    const Lanes bb = Lanes{} + b;
+    const LaneBits first = pick(h < 6, (LaneBits)a, (LaneBits)bb) ^ ((h & 1) << 63);
+    const LaneBits second = (LaneBits)bb ^ ((h & 2) << 62);
+    const Lanes sum = (Lanes)first + (Lanes)second;
+    return (Lanes)pick(h < 4, (LaneBits)sum, first);
+}
+
+// One table and octave along the section's x: the lattice of each column and P[X], P[X + 1].
+struct OctaveLanes {
+    alignas(128) double frac[16], frac_less_one[16], fade[16];
+    int px[16], px1[16];
+};
+
+[[gnu::always_inline]] inline Lanes perlin2_lanes(const PermTable& P, const OctaveLanes& x, const NoiseAxis& az) {
+    const int Y = az.cell, Y1 = (Y + 1) & 255;
+    alignas(128) int64_t h00[16], h10[16], h01[16], h11[16];
+    for (int i = 0; i < 16; ++i) {
+        h00[i] = P[x.px[i] + Y], h10[i] = P[x.px1[i] + Y];
+        h01[i] = P[x.px[i] + Y1], h11[i] = P[x.px1[i] + Y1];
+    }
+    const auto bits = [](const int64_t* p) {
+        LaneBits r;
+        std::memcpy(&r, p, sizeof r);
+        return r;
+    };
+    const Lanes u = load_lanes(x.frac), u1 = load_lanes(x.frac_less_one), su = load_lanes(x.fade);
+    const double v = az.frac, sv = az.fade;
+    const Lanes g00 = grad2_lanes(bits(h00), u, v), g10 = grad2_lanes(bits(h10), u1, v);
+    const Lanes g01 = grad2_lanes(bits(h01), u, v - 1), g11 = grad2_lanes(bits(h11), u1, v - 1);
+    const Lanes lower = g00 + (g10 - g00) * su;
+    const Lanes upper = g01 + (g11 - g01) * su;
+    return (lower + (upper - lower) * sv) * 1.4;
+}
+
+// The five noises of every column: [table][z * 16 + x].
+using SectionNoise = std::array<std::array<double, 256>, 5>;
+
+[[gnu::always_inline]] inline void section_noise_body(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
+                                                      const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
+    for (int lz = 0; lz < 16; ++lz) {
+        int octave = 0;
+        for (int n = 0; n < 5; ++n) {
+            Lanes sum{};
+            double weight = 1, total = 0;
+            for (int k = 0; k < kOctaves[n]; ++k, ++octave) {
+                sum += weight * perlin2_lanes(gen.overworld[n], xs[octave], az[lz][n][k]);
+                total += weight;
+                weight *= 0.5;
+            }
+            const Lanes v = sum / total;
+            std::memcpy(out[n].data() + lz * 16, &v, sizeof v);
+        }
+    }
+}
+
+void section_noise_portable(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
+                            const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
+    section_noise_body(gen, xs, az, out);
+}
+[[gnu::target("avx2")]] void section_noise_avx2(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
+                                                const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
+    section_noise_body(gen, xs, az, out);
+}
+[[gnu::target("avx512f")]] void section_noise_avx512(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
+                                                     const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
+    section_noise_body(gen, xs, az, out);
+}
+
 }  // namespace
 
 TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
@@ -163,14 +253,30 @@ TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
 }
 
 SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0) {
-    std::array<OctaveAxes, 16> ax, az;
+    std::array<OctaveLanes, 19> xs;
+    std::array<OctaveAxes, 16> az;
     for (int i = 0; i < 16; ++i) {
-        ax[i] = octave_axes(x_inputs(wrap_add(x0, i)));
+        const OctaveAxes ax = octave_axes(x_inputs(wrap_add(x0, i)));
         az[i] = octave_axes(z_inputs(wrap_add(z0, i)));
+        int octave = 0;
+        for (int n = 0; n < 5; ++n)
+            for (int k = 0; k < kOctaves[n]; ++k, ++octave) {
+                const PermTable& P = gen.overworld[n];
+                OctaveLanes& o = xs[octave];
+                const NoiseAxis& a = ax[n][k];
+                o.frac[i] = a.frac, o.frac_less_one[i] = a.frac - 1, o.fade[i] = a.fade;
+                o.px[i] = P[a.cell], o.px1[i] = P[(a.cell + 1) & 255];
+            }
+    }
+    SectionNoise noise;
+    switch (current_vector_isa()) {
+        case VectorIsa::Avx512: section_noise_avx512(gen, xs, az, noise); break;
+        case VectorIsa::Avx2: section_noise_avx2(gen, xs, az, noise); break;
+        case VectorIsa::Portable: section_noise_portable(gen, xs, az, noise); break;
     }
     SectionColumns out;
-    for (int lz = 0; lz < 16; ++lz)
-        for (int lx = 0; lx < 16; ++lx) out[lz * 16 + lx] = column_from_axes(gen, ax[lx], az[lz]);
+    for (int i = 0; i < 256; ++i)
+        out[i] = column_from_noise(noise[0][i], noise[1][i], noise[2][i], noise[3][i], noise[4][i]);
     return out;
 }
 
