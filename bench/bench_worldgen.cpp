@@ -8,6 +8,7 @@
 #include "common/worldgen/column_cache.h"
 #include "common/worldgen/generate.h"
 #include "common/worldgen/terrain.h"
+#include "common/worldgen/vector_isa.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {
@@ -50,8 +51,27 @@ void BM_generate_chunk_SurfaceFreshArea(benchmark::State& state) {
     state.counters["sections/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same section again and again: its area's columns are remembered, as for 11 of the 12
+// sections over an area.
 void BM_generate_chunk_Surface(benchmark::State& state) { run_section(state, forest_surface()); }
-void BM_generate_chunk_Cave(benchmark::State& state) { run_section(state, {3, -1, 2}); }
+
+
+// The heights and biomes of one section's 256 columns, as computed once per area; argument: the
+// vector code (0 portable, 1 AVX2, 2 AVX-512, as far as the CPU has it).
+void BM_terrain_columns(benchmark::State& state) {
+    const ChunkPos pos = forest_surface();
+    limit_vector_isa(static_cast<VectorIsa>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(terrain_columns(world(), pos.x * 16, pos.z * 16));
+    limit_vector_isa(widest_vector_isa());
+}
+
+// Argument: the vector code, as for BM_terrain_columns.
+void BM_generate_chunk_Cave(benchmark::State& state) {
+    limit_vector_isa(static_cast<VectorIsa>(state.range(0)));
+    run_section(state, {3, -1, 2});
+    limit_vector_isa(widest_vector_isa());
+}
+
 void BM_generate_chunk_Village(benchmark::State& state) { run_section(state, village_section()); }
 // The pale lands' sanctuary: islands, plaza, pillars and the altar.
 void BM_generate_chunk_PaleRealm(benchmark::State& state) { run_section(state, {2000, 4, 0}); }
@@ -77,9 +97,10 @@ void BM_generate_chunk_ViewArea(benchmark::State& state) {
         benchmark::Counter(double(state.iterations() * area.size()), benchmark::Counter::kIsRate);
 }
 
+BENCHMARK(BM_terrain_columns)->ArgName("isa")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_generate_chunk_Surface);
 BENCHMARK(BM_generate_chunk_SurfaceFreshArea);
-BENCHMARK(BM_generate_chunk_Cave);
+BENCHMARK(BM_generate_chunk_Cave)->ArgName("isa")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_generate_chunk_Village);
 BENCHMARK(BM_generate_chunk_PaleRealm);
 BENCHMARK(BM_generate_chunk_ReefRealm);

@@ -14,8 +14,12 @@ namespace quervel {
 
 namespace {
 
-using Rows = double __attribute__((vector_size(64)));      // 8 rows
-using RowBits = uint64_t __attribute__((vector_size(64)));
+// W rows side by side, W as wide as the vector unit.
+template <int W>
+struct RowsOf {
+    typedef double Rows __attribute__((vector_size(8 * W)));
+    typedef uint64_t Bits __attribute__((vector_size(8 * W)));
+};
 
 constexpr uint64_t kSign = 0x8000000000000000ull;
 constexpr uint64_t kAll = ~0ull;
@@ -64,14 +68,17 @@ struct Corner {
     return {ka + kc, f.b_sign, f.b_keep, ~f.b_keep & kSign};
 }
 
+template <typename Rows>
 [[gnu::always_inline]] inline Rows grad_rows(const Corner& c, Rows b) {
-    const RowBits g = (((RowBits)b ^ c.b_sign) & c.b_keep) | c.b_pad;
+    using Bits = decltype((Rows{} < Rows{}) & 0);
+    const auto g = (((Bits)b ^ c.b_sign) & c.b_keep) | c.b_pad;
     return c.k + (Rows)g;
 }
 
-[[gnu::always_inline]] inline Rows lerp_rows(double t, Rows a, Rows b) { return a + (b - a) * t; }
-[[gnu::always_inline]] inline Rows lerp_rows(Rows t, Rows a, Rows b) { return a + (b - a) * t; }
+template <typename Rows, typename T>
+[[gnu::always_inline]] inline Rows lerp_rows(T t, Rows a, Rows b) { return a + (b - a) * t; }
 
+template <typename Rows>
 [[gnu::always_inline]] inline Rows load_rows(const double* p) {
     Rows r;
     std::memcpy(&r, p, sizeof r);
@@ -90,21 +97,25 @@ struct Corner {
             corner(P[AB + 1], x, z - 1), corner(P[BB + 1], x - 1, z - 1)};
 }
 
-// perlin3 for the 8 rows of one half: the blend order of perlin3, x first, then y, then z.
-[[gnu::always_inline]] inline Rows blend_rows(const std::array<Corner, 8>& c, const NoiseAxis& ax,
-                                              const NoiseAxis& az, const CaveRowsY& y, int half) {
-    const Rows b0 = load_rows(y.frac.data() + 8 * half), b1 = load_rows(y.frac_less_one.data() + 8 * half);
-    const Rows v = load_rows(y.fade.data() + 8 * half);
+// perlin3 for the W rows from `first`: the blend order of perlin3, x first, then y, then z.
+template <int W>
+[[gnu::always_inline]] inline void blend_rows(const std::array<Corner, 8>& c, const NoiseAxis& ax,
+                                              const NoiseAxis& az, const CaveRowsY& y, int first, double* out) {
+    using Rows = typename RowsOf<W>::Rows;
+    const Rows b0 = load_rows<Rows>(y.frac.data() + first), b1 = load_rows<Rows>(y.frac_less_one.data() + first);
+    const Rows v = load_rows<Rows>(y.fade.data() + first);
     const double u = ax.fade, w = az.fade;
-    return lerp_rows(w,
-                     lerp_rows(v, lerp_rows(u, grad_rows(c[0], b0), grad_rows(c[1], b0)),
-                               lerp_rows(u, grad_rows(c[2], b1), grad_rows(c[3], b1))),
-                     lerp_rows(v, lerp_rows(u, grad_rows(c[4], b0), grad_rows(c[5], b0)),
-                               lerp_rows(u, grad_rows(c[6], b1), grad_rows(c[7], b1))));
+    const Rows r = lerp_rows(w,
+                             lerp_rows(v, lerp_rows(u, grad_rows(c[0], b0), grad_rows(c[1], b0)),
+                                       lerp_rows(u, grad_rows(c[2], b1), grad_rows(c[3], b1))),
+                             lerp_rows(v, lerp_rows(u, grad_rows(c[4], b0), grad_rows(c[5], b0)),
+                                       lerp_rows(u, grad_rows(c[6], b1), grad_rows(c[7], b1))));
+    std::memcpy(out + first, &r, sizeof r);
 }
 
 // perlin3 at the column's rows for the halves asked; a half whose rows span two cells (which the
 // cave scales never give) is sampled one row at a time.
+template <int W>
 [[gnu::always_inline]] inline void noise_rows(const PermTable& P, const NoiseAxis& ax, const NoiseAxis& az,
                                               const CaveRowsY& y, const bool need[2], double out[16]) {
     int corners_cell = -1;
@@ -117,22 +128,22 @@ struct Corner {
         }
         const int cell = y.axis[8 * half].cell;
         if (cell != corners_cell) corners = cell_corners(P, ax, cell, az), corners_cell = cell;
-        const Rows r = blend_rows(corners, ax, az, y, half);
-        std::memcpy(out + 8 * half, &r, sizeof r);
+        for (int first = 8 * half; first < 8 * half + 8; first += W) blend_rows<W>(corners, ax, az, y, first, out);
     }
 }
 
+template <int W>
 [[gnu::always_inline]] inline uint16_t cave_rows_body(const CaveField& f, int lx, int lz, uint16_t rows) {
     const bool need[2] = {(rows & 0x00ffu) != 0, (rows & 0xff00u) != 0};
     alignas(64) double p[16], q[16], k[16];
     const auto& T = f.gen->overworld;
-    noise_rows(T[5], f.tx[lx], f.tz[lz], f.ty, need, p);
+    noise_rows<W>(T[5], f.tx[lx], f.tz[lz], f.ty, need, p);
     // p² at or above the limit keeps p² + q² there too: q is needed only where p is near 0.
     bool near_zero[2] = {false, false};
     for (int i = 0; i < 16; ++i) near_zero[i / 8] |= need[i / 8] && p[i] * p[i] < 0.0045;
     const bool need_q[2] = {need[0] && near_zero[0], need[1] && near_zero[1]};
-    noise_rows(T[6], f.tx[lx], f.tz[lz], f.ty, need_q, q);
-    noise_rows(T[7], f.cx[lx], f.cz[lz], f.cy, need, k);
+    noise_rows<W>(T[6], f.tx[lx], f.tz[lz], f.ty, need_q, q);
+    noise_rows<W>(T[7], f.cx[lx], f.cz[lz], f.cy, need, k);
     uint16_t out = 0;
     for (int i = 0; i < 16; ++i) {
         if (!need[i / 8]) continue;
@@ -143,15 +154,15 @@ struct Corner {
 }
 
 uint16_t cave_rows_portable(const CaveField& f, int lx, int lz, uint16_t rows) {
-    return cave_rows_body(f, lx, lz, rows);
+    return cave_rows_body<2>(f, lx, lz, rows);
 }
 
 [[gnu::target("avx2")]] uint16_t cave_rows_avx2(const CaveField& f, int lx, int lz, uint16_t rows) {
-    return cave_rows_body(f, lx, lz, rows);
+    return cave_rows_body<4>(f, lx, lz, rows);
 }
 
 [[gnu::target("avx512f")]] uint16_t cave_rows_avx512(const CaveField& f, int lx, int lz, uint16_t rows) {
-    return cave_rows_body(f, lx, lz, rows);
+    return cave_rows_body<8>(f, lx, lz, rows);
 }
 
 }  // namespace

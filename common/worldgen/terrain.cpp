@@ -160,53 +160,94 @@ TerrainColumn column_from_axes(const WorldGen& gen, const OctaveAxes& ax, const 
     return column_from_noise(v[0], v[1], v[2], v[3], v[4]);
 }
 
-// The columns of a section side by side, 16 to a row: perlin2's operations in perlin2's order on
-// each lane, so the bits are those of one column at a time.
-using Lanes = double __attribute__((vector_size(128)));
-using LaneBits = int64_t __attribute__((vector_size(128)));
+// The columns of a section side by side, W at a time (as wide as the vector unit): perlin2's
+// operations in perlin2's order on each lane, so the bits are those of one column at a time.
+template <int W>
+struct Wide {
+    typedef double Lanes __attribute__((vector_size(8 * W)));
+    typedef int64_t Bits __attribute__((vector_size(8 * W)));
 
-[[gnu::always_inline]] inline Lanes load_lanes(const double* p) {
-    Lanes r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
-
-[[gnu::always_inline]] inline LaneBits pick(LaneBits mask, LaneBits yes, LaneBits no) {
-    return (yes & mask) | (no & ~mask);
-}
-
-// grad2 of the hashes h at (a, b): the first term (±a, or ±b for h 6 and 7), plus ±b below h 4.
-[[gnu::always_inline]] inline Lanes grad2_lanes(LaneBits h, Lanes a, double b) {
-    h &= 7;
-    const Lanes bb = Lanes{} + b;
-    const LaneBits first = pick(h < 6, (LaneBits)a, (LaneBits)bb) ^ ((h & 1) << 63);
-    const LaneBits second = (LaneBits)bb ^ ((h & 2) << 62);
-    const Lanes sum = (Lanes)first + (Lanes)second;
-    return (Lanes)pick(h < 4, (LaneBits)sum, first);
-}
-
-// One table and octave along the section's x: the lattice of each column and P[X], P[X + 1].
-struct OctaveLanes {
-    alignas(128) double frac[16], frac_less_one[16], fade[16];
-    int px[16], px1[16];
-};
-
-[[gnu::always_inline]] inline Lanes perlin2_lanes(const PermTable& P, const OctaveLanes& x, const NoiseAxis& az) {
-    const int Y = az.cell, Y1 = (Y + 1) & 255;
-    alignas(128) int64_t h00[16], h10[16], h01[16], h11[16];
-    for (int i = 0; i < 16; ++i) {
-        h00[i] = P[x.px[i] + Y], h10[i] = P[x.px1[i] + Y];
-        h01[i] = P[x.px[i] + Y1], h11[i] = P[x.px1[i] + Y1];
-    }
-    const auto bits = [](const int64_t* p) {
-        LaneBits r;
+    [[gnu::always_inline]] static Lanes load(const double* p) {
+        Lanes r;
         std::memcpy(&r, p, sizeof r);
         return r;
-    };
-    const Lanes u = load_lanes(x.frac), u1 = load_lanes(x.frac_less_one), su = load_lanes(x.fade);
+    }
+    [[gnu::always_inline]] static Bits load(const int64_t* p) {
+        Bits r;
+        std::memcpy(&r, p, sizeof r);
+        return r;
+    }
+    [[gnu::always_inline]] static Bits pick(Bits mask, Bits yes, Bits no) { return (yes & mask) | (no & ~mask); }
+
+    // grad2 of the hashes h at (a, b): the first term (±a, or ±b for h 6 and 7), plus ±b below h 4.
+    [[gnu::always_inline]] static Lanes grad2(Bits h, Lanes a, double b) {
+        h &= 7;
+        const Lanes bb = Lanes{} + b;
+        const Bits first = pick(h < 6, (Bits)a, (Bits)bb) ^ ((h & 1) << 63);
+        const Bits second = (Bits)bb ^ ((h & 2) << 62);
+        const Lanes sum = (Lanes)first + (Lanes)second;
+        return (Lanes)pick(h < 4, (Bits)sum, first);
+    }
+};
+
+// One table and octave along the section's x: the lattice of each column and P[X], P[X + 1]. The
+// columns fall into runs that share a cell (at most 3 runs at every terrain scale); run r > 0 is
+// marked in in_run[r - 1], so that a row's hashes are looked up once per run.
+struct OctaveLanes {
+    alignas(64) double frac[16], frac_less_one[16], fade[16];
+    alignas(64) int64_t in_run[2][16];
+    int px[16], px1[16];
+    int runs = 0;  // 0: more than 3 runs, hashes looked up per column
+    int run_px[3], run_px1[3];
+};
+
+void mark_runs(OctaveLanes& o, const std::array<int, 16>& cells) {
+    int runs = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 0 || cells[i] != cells[i - 1]) {
+            if (++runs > 3) {
+                o.runs = 0;
+                return;
+            }
+            o.run_px[runs - 1] = o.px[i], o.run_px1[runs - 1] = o.px1[i];
+        }
+        for (int r = 1; r < 3; ++r) o.in_run[r - 1][i] = runs - 1 == r ? -1 : 0;
+    }
+    o.runs = runs;
+}
+
+// perlin2 at the columns first .. first + W - 1 of a row.
+template <int W>
+[[gnu::always_inline]] inline typename Wide<W>::Lanes perlin2_lanes(const PermTable& P, const OctaveLanes& x,
+                                                                    int first, const NoiseAxis& az) {
+    using V = Wide<W>;
+    using Bits = typename V::Bits;
+    using Lanes = typename V::Lanes;
+    const int Y = az.cell, Y1 = (Y + 1) & 255;
+    Bits h00, h10, h01, h11;
+    if (x.runs > 0) {
+        h00 = Bits{} + P[x.run_px[0] + Y], h10 = Bits{} + P[x.run_px1[0] + Y];
+        h01 = Bits{} + P[x.run_px[0] + Y1], h11 = Bits{} + P[x.run_px1[0] + Y1];
+        for (int r = 1; r < x.runs; ++r) {
+            const Bits in = V::load(x.in_run[r - 1] + first);
+            h00 = V::pick(in, Bits{} + P[x.run_px[r] + Y], h00);
+            h10 = V::pick(in, Bits{} + P[x.run_px1[r] + Y], h10);
+            h01 = V::pick(in, Bits{} + P[x.run_px[r] + Y1], h01);
+            h11 = V::pick(in, Bits{} + P[x.run_px1[r] + Y1], h11);
+        }
+    } else {
+        alignas(64) int64_t g00[W], g10[W], g01[W], g11[W];
+        for (int i = 0; i < W; ++i) {
+            g00[i] = P[x.px[first + i] + Y], g10[i] = P[x.px1[first + i] + Y];
+            g01[i] = P[x.px[first + i] + Y1], g11[i] = P[x.px1[first + i] + Y1];
+        }
+        h00 = V::load(g00), h10 = V::load(g10), h01 = V::load(g01), h11 = V::load(g11);
+    }
+    const Lanes u = V::load(x.frac + first), u1 = V::load(x.frac_less_one + first);
+    const Lanes su = V::load(x.fade + first);
     const double v = az.frac, sv = az.fade;
-    const Lanes g00 = grad2_lanes(bits(h00), u, v), g10 = grad2_lanes(bits(h10), u1, v);
-    const Lanes g01 = grad2_lanes(bits(h01), u, v - 1), g11 = grad2_lanes(bits(h11), u1, v - 1);
+    const Lanes g00 = V::grad2(h00, u, v), g10 = V::grad2(h10, u1, v);
+    const Lanes g01 = V::grad2(h01, u, v - 1), g11 = V::grad2(h11, u1, v - 1);
     const Lanes lower = g00 + (g10 - g00) * su;
     const Lanes upper = g01 + (g11 - g01) * su;
     return (lower + (upper - lower) * sv) * 1.4;
@@ -215,35 +256,37 @@ struct OctaveLanes {
 // The five noises of every column: [table][z * 16 + x].
 using SectionNoise = std::array<std::array<double, 256>, 5>;
 
+template <int W>
 [[gnu::always_inline]] inline void section_noise_body(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
                                                       const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
-    for (int lz = 0; lz < 16; ++lz) {
-        int octave = 0;
-        for (int n = 0; n < 5; ++n) {
-            Lanes sum{};
-            double weight = 1, total = 0;
-            for (int k = 0; k < kOctaves[n]; ++k, ++octave) {
-                sum += weight * perlin2_lanes(gen.overworld[n], xs[octave], az[lz][n][k]);
-                total += weight;
-                weight *= 0.5;
+    for (int lz = 0; lz < 16; ++lz)
+        for (int first = 0; first < 16; first += W) {
+            int octave = 0;
+            for (int n = 0; n < 5; ++n) {
+                typename Wide<W>::Lanes sum{};
+                double weight = 1, total = 0;
+                for (int k = 0; k < kOctaves[n]; ++k, ++octave) {
+                    sum += weight * perlin2_lanes<W>(gen.overworld[n], xs[octave], first, az[lz][n][k]);
+                    total += weight;
+                    weight *= 0.5;
+                }
+                const auto v = sum / total;
+                std::memcpy(out[n].data() + lz * 16 + first, &v, sizeof v);
             }
-            const Lanes v = sum / total;
-            std::memcpy(out[n].data() + lz * 16, &v, sizeof v);
         }
-    }
 }
 
 void section_noise_portable(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
                             const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
-    section_noise_body(gen, xs, az, out);
+    section_noise_body<2>(gen, xs, az, out);
 }
 [[gnu::target("avx2")]] void section_noise_avx2(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
                                                 const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
-    section_noise_body(gen, xs, az, out);
+    section_noise_body<4>(gen, xs, az, out);
 }
 [[gnu::target("avx512f")]] void section_noise_avx512(const WorldGen& gen, const std::array<OctaveLanes, 19>& xs,
                                                      const std::array<OctaveAxes, 16>& az, SectionNoise& out) {
-    section_noise_body(gen, xs, az, out);
+    section_noise_body<8>(gen, xs, az, out);
 }
 
 }  // namespace
@@ -254,6 +297,7 @@ TerrainColumn terrain_column(const WorldGen& gen, int32_t x, int32_t z) {
 
 SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0) {
     std::array<OctaveLanes, 19> xs;
+    std::array<std::array<int, 16>, 19> x_cells;
     std::array<OctaveAxes, 16> az;
     for (int i = 0; i < 16; ++i) {
         const OctaveAxes ax = octave_axes(x_inputs(wrap_add(x0, i)));
@@ -266,8 +310,10 @@ SectionColumns terrain_columns(const WorldGen& gen, int32_t x0, int32_t z0) {
                 const NoiseAxis& a = ax[n][k];
                 o.frac[i] = a.frac, o.frac_less_one[i] = a.frac - 1, o.fade[i] = a.fade;
                 o.px[i] = P[a.cell], o.px1[i] = P[(a.cell + 1) & 255];
+                x_cells[octave][i] = a.cell;
             }
     }
+    for (int octave = 0; octave < 19; ++octave) mark_runs(xs[octave], x_cells[octave]);
     SectionNoise noise;
     switch (current_vector_isa()) {
         case VectorIsa::Avx512: section_noise_avx512(gen, xs, az, noise); break;
