@@ -165,14 +165,14 @@ TerrainColumn column_from_axes(const WorldGen& gen, const OctaveAxes& ax, const 
 template <int W>
 struct Wide {
     typedef double Lanes __attribute__((vector_size(8 * W)));
-    typedef int64_t Bits __attribute__((vector_size(8 * W)));
+    typedef uint64_t Bits __attribute__((vector_size(8 * W)));
 
     [[gnu::always_inline]] static Lanes load(const double* p) {
         Lanes r;
         std::memcpy(&r, p, sizeof r);
         return r;
     }
-    [[gnu::always_inline]] static Bits load(const int64_t* p) {
+    [[gnu::always_inline]] static Bits load(const uint64_t* p) {
         Bits r;
         std::memcpy(&r, p, sizeof r);
         return r;
@@ -183,10 +183,10 @@ struct Wide {
     [[gnu::always_inline]] static Lanes grad2(Bits h, Lanes a, double b) {
         h &= 7;
         const Lanes bb = Lanes{} + b;
-        const Bits first = pick(h < 6, (Bits)a, (Bits)bb) ^ ((h & 1) << 63);
+        const Bits first = pick((Bits)(h < 6), (Bits)a, (Bits)bb) ^ ((h & 1) << 63);
         const Bits second = (Bits)bb ^ ((h & 2) << 62);
         const Lanes sum = (Lanes)first + (Lanes)second;
-        return (Lanes)pick(h < 4, (Bits)sum, first);
+        return (Lanes)pick((Bits)(h < 4), (Bits)sum, first);
     }
 };
 
@@ -195,7 +195,7 @@ struct Wide {
 // marked in in_run[r - 1], so that a row's hashes are looked up once per run.
 struct OctaveLanes {
     alignas(64) double frac[16], frac_less_one[16], fade[16];
-    alignas(64) int64_t in_run[2][16];
+    alignas(64) uint64_t in_run[2][16];
     int px[16], px1[16];
     int runs = 0;  // 0: more than 3 runs, hashes looked up per column
     int run_px[3], run_px1[3];
@@ -211,7 +211,7 @@ void mark_runs(OctaveLanes& o, const std::array<int, 16>& cells) {
             }
             o.run_px[runs - 1] = o.px[i], o.run_px1[runs - 1] = o.px1[i];
         }
-        for (int r = 1; r < 3; ++r) o.in_run[r - 1][i] = runs - 1 == r ? -1 : 0;
+        for (int r = 1; r < 3; ++r) o.in_run[r - 1][i] = runs - 1 == r ? ~0ull : 0;
     }
     o.runs = runs;
 }
@@ -236,7 +236,7 @@ template <int W>
             h11 = V::pick(in, Bits{} + P[x.run_px1[r] + Y1], h11);
         }
     } else {
-        alignas(64) int64_t g00[W], g10[W], g01[W], g11[W];
+        alignas(64) uint64_t g00[W], g10[W], g01[W], g11[W];
         for (int i = 0; i < W; ++i) {
             g00[i] = P[x.px[first + i] + Y], g10[i] = P[x.px1[first + i] + Y];
             g01[i] = P[x.px[first + i] + Y1], g11[i] = P[x.px1[first + i] + Y1];
