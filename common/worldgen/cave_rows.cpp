@@ -21,6 +21,9 @@ struct RowsOf {
     typedef uint64_t Bits __attribute__((vector_size(8 * W)));
 };
 
+template <typename Rows>
+using BitsOf = typename RowsOf<sizeof(Rows) / sizeof(double)>::Bits;
+
 constexpr uint64_t kSign = 0x8000000000000000ull;
 constexpr uint64_t kAll = ~0ull;
 
@@ -70,8 +73,8 @@ struct Corner {
 
 template <typename Rows>
 [[gnu::always_inline]] inline Rows grad_rows(const Corner& c, Rows b) {
-    using Bits = decltype((Rows{} < Rows{}) & 0);
-    const auto g = (((Bits)b ^ c.b_sign) & c.b_keep) | c.b_pad;
+    using Bits = BitsOf<Rows>;
+    const Bits g = (((Bits)b ^ c.b_sign) & c.b_keep) | c.b_pad;
     return c.k + (Rows)g;
 }
 
@@ -138,18 +141,35 @@ template <int W>
     alignas(64) double p[16], q[16], k[16];
     const auto& T = f.gen->overworld;
     noise_rows<W>(T[5], f.tx[lx], f.tz[lz], f.ty, need, p);
+    using Rows = typename RowsOf<W>::Rows;
+    using Mask = decltype(Rows{} < Rows{});
     // p² at or above the limit keeps p² + q² there too: q is needed only where p is near 0.
-    bool near_zero[2] = {false, false};
-    for (int i = 0; i < 16; ++i) near_zero[i / 8] |= need[i / 8] && p[i] * p[i] < 0.0045;
-    const bool need_q[2] = {need[0] && near_zero[0], need[1] && near_zero[1]};
+    bool need_q[2] = {false, false};
+    for (int half = 0; half < 2; ++half) {
+        if (!need[half]) continue;
+        Mask near{};
+        for (int first = 8 * half; first < 8 * half + 8; first += W) {
+            const Rows P = load_rows<Rows>(p + first);
+            near |= P * P < 0.0045;
+        }
+        for (int i = 0; i < W; ++i) need_q[half] |= near[i] != 0;
+    }
     noise_rows<W>(T[6], f.tx[lx], f.tz[lz], f.ty, need_q, q);
     noise_rows<W>(T[7], f.cx[lx], f.cz[lz], f.cy, need, k);
-    uint16_t out = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (!need[i / 8]) continue;
-        const bool tunnel = need_q[i / 8] && p[i] * p[i] + q[i] * q[i] < 0.0045;
-        out |= static_cast<uint16_t>(tunnel || k[i] > f.chamber_limit[i]) << i;
+    alignas(64) int64_t cave[16] = {};
+    for (int half = 0; half < 2; ++half) {
+        if (!need[half]) continue;
+        for (int first = 8 * half; first < 8 * half + 8; first += W) {
+            Mask m = load_rows<Rows>(k + first) > load_rows<Rows>(f.chamber_limit.data() + first);
+            if (need_q[half]) {
+                const Rows P = load_rows<Rows>(p + first), Q = load_rows<Rows>(q + first);
+                m |= P * P + Q * Q < 0.0045;
+            }
+            std::memcpy(cave + first, &m, sizeof m);
+        }
     }
+    uint16_t out = 0;
+    for (int i = 0; i < 16; ++i) out |= static_cast<uint16_t>((cave[i] & 1) << i);
     return out;
 }
 
