@@ -1,5 +1,5 @@
-// Cave noise for 8 rows at a time: every operation is the one perlin3 does, in the same order, so
-// the vector code gives the same bits as one block at a time (no fused multiply-add anywhere).
+// Cave noise for several rows at a time: every operation is the one perlin3 does, in the same order,
+// so the vector code gives the same bits as one block at a time (no fused multiply-add anywhere).
 #include "common/worldgen/cave_rows.h"
 
 #include <algorithm>
