@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
 #include <optional>
+#include <utility>
 
 #include "common/tests/worldgen_sections.h"
 #include "common/util/numeric.h"
 #include "common/worldgen/column_cache.h"
-#include "common/worldgen/vector_isa.h"
 #include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
+#include "common/worldgen/vector_isa.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {
