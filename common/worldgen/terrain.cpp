@@ -346,19 +346,19 @@ void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, con
     std::array<uint64_t, 16> stone_rows;
     for (int ly = 0; ly < 16; ++ly)
         stone_rows[ly] = static_cast<uint64_t>(static_cast<uint32_t>(wrap_add(y0, ly))) * kRowFactor;
-    // The ore clusters' draws, each shared by up to 8 cells: [z][y][x] from (x0 >> 1, y0 >> 1, z0 >> 1).
-    std::array<double, 9 * 9 * 9> cluster_draws;
+    // The ore clusters' draws, each shared by 8 cells: [z][y][x] from (x0 >> 1, y0 >> 1, z0 >> 1).
+    // Only for a section's own origin (a multiple of 16), whose 16 blocks never wrap around i32.
+    const bool aligned = ((x0 | y0 | z0) & 15) == 0;
+    std::array<double, 8 * 8 * 8> cluster_draws;
     int32_t max_h = std::numeric_limits<int32_t>::min();
     for (const TerrainColumn& c : columns) max_h = std::max(max_h, c.height);
-    const auto clusters = [](int32_t v0) { return ((v0 + 15) >> 1) - (v0 >> 1) + 1; };
-    if (y0 <= max_h)
-        for (int cz = 0; cz < clusters(z0); ++cz)
-            for (int cx = 0; cx < clusters(x0); ++cx) {
-                const uint64_t key =
-                    splitmix(column_key(wrap_add(x0 >> 1, cx), wrap_add(z0 >> 1, cz))) ^ gen.seed ^ 0xe5;
-                for (int cy = 0; cy < clusters(y0); ++cy) {
-                    const auto row = static_cast<uint64_t>(static_cast<uint32_t>(wrap_add(y0 >> 1, cy))) * kRowFactor;
-                    cluster_draws[(cz * 9 + cy) * 9 + cx] = unit(splitmix(key ^ row));
+    if (aligned && y0 <= max_h)
+        for (int cz = 0; cz < 8; ++cz)
+            for (int cx = 0; cx < 8; ++cx) {
+                const uint64_t key = splitmix(column_key((x0 >> 1) + cx, (z0 >> 1) + cz)) ^ gen.seed ^ 0xe5;
+                for (int cy = 0; cy < 8; ++cy) {
+                    const auto row = static_cast<uint64_t>(static_cast<uint32_t>((y0 >> 1) + cy)) * kRowFactor;
+                    cluster_draws[(cz * 8 + cy) * 8 + cx] = unit(splitmix(key ^ row));
                 }
             }
     for (int lz = 0; lz < 16; ++lz)
@@ -366,7 +366,7 @@ void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, con
             const auto [h, b] = columns[lz * 16 + lx];
             const int32_t x = wrap_add(x0, lx), z = wrap_add(z0, lz);
             const uint64_t stone_key = splitmix(column_key(x, z)) ^ gen.seed ^ 0xe6;
-            const int cluster_xz = ((z >> 1) - (z0 >> 1)) * 81 + ((x >> 1) - (x0 >> 1));
+            const int cluster_xz = (lz >> 1) * 64 + (lx >> 1);
             // The rows that overworld_block would test for caves: y from -43 up to the surface, and
             // no higher than 6 blocks under it in a column lower than 35.
             const int64_t cave_top = h >= 35 ? int64_t{h} : int64_t{h} - 6;
@@ -381,7 +381,8 @@ void fill_overworld(const WorldGen& gen, int32_t x0, int32_t y0, int32_t z0, con
                 const Block block = overworld_block_with(
                     gen, x, y, z, h, b, [&] { return ((cave >> ly) & 1) != 0; },
                     [&] {
-                        const double draw = cluster_draws[cluster_xz + ((y >> 1) - (y0 >> 1)) * 9];
+                        const double draw = aligned ? cluster_draws[cluster_xz + (ly >> 1) * 8]
+                                                    : unit(block_hash(gen, x >> 1, y >> 1, z >> 1, 0xe5));
                         return stone_or_ore(y, draw, [&] { return splitmix(stone_key ^ stone_rows[ly]); });
                     });
                 if (block == Block::Air) continue;
