@@ -44,6 +44,9 @@ constexpr std::string_view kEngraved = "{} gravée : {}";
 
 constexpr double kMinMoveSeconds = 0.05;
 constexpr double kCreativeSpeed = 40.0, kSurvivalSpeed = 70.0, kMoveSlack = 2.0;
+// Moves that arrive bunched (network jitter, a late tick) may spend this much time saved
+// from earlier ones; beyond it a burst of Moves gets no further than the time that passed.
+constexpr double kMoveBunchSeconds = 0.25;
 constexpr float kFallTolerance = 0.001f;
 constexpr float kSafeFall = 3.5f;
 constexpr float kVoidDepth = -56.0f;
@@ -140,12 +143,18 @@ public:
         const double measured = now_ > before ? std::chrono::duration<double>(now_ - before).count() : 0.0;
         const double dt = std::max(measured, kMinMoveSeconds);
         const bool survival = p_.mode == GameMode::Survival;
+        const double speed = survival ? kSurvivalSpeed : kCreativeSpeed;
+        // Each Move is held to its own time, and all of them together to the time that passed:
+        // what earlier time left unspent is capped when new time is added, never within a bunch.
+        if (measured > 0)
+            p_.move_credit = std::min(p_.move_credit, speed * kMoveBunchSeconds + kMoveSlack) + speed * measured;
         const bool flying_refused = m.flying && survival;
         bool refused = !all_finite(m.x, m.y, m.z) || in_border_band(m.x) || flying_refused;
         if (!refused) {
             const double dx = double{m.x} - p_.pos.x, dy = double{m.y} - p_.pos.y, dz = double{m.z} - p_.pos.z;
-            const double limit = dt * (survival ? kSurvivalSpeed : kCreativeSpeed) + kMoveSlack;
-            refused = std::sqrt(dx * dx + dy * dy + dz * dz) > limit;
+            const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            refused = length > dt * speed + kMoveSlack || length > p_.move_credit;
+            if (!refused) p_.move_credit -= length;
         }
         if (refused) {
             p_.sender.send(server_msg::SetPosition{p_.pos.x, p_.pos.y, p_.pos.z});

@@ -74,6 +74,65 @@ TEST_F(Actions, MovesAreMeasuredAndRefusedWithTheStoredPosition) {
     }
 }
 
+// Moves sent every 0.05 s at the fastest a client goes, arriving late by up to 0.1 s (once 0.3 s)
+// and handled at the next 50 ms tick, as bunched as that makes them.
+TEST_F(Actions, HonestMovesAtTheirPaceAreNeverCorrected) {
+    struct Case {
+        GameMode mode;
+        float vx, vy;  // blocks per second
+        bool flying;
+    };
+    // Falling at the terminal speed while sprinting; flying at the sprint speed.
+    for (const Case& c : {Case{GameMode::Survival, 5.8f, -60.0f, false}, Case{GameMode::Creative, 24.0f, 0, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Player& p = player(1);
+        p.mode = c.mode;
+        p.pos = {0.5f, 1000, 0.5f};
+        p.fall_start_y = p.pos.y;
+        p.last_move = t0;
+        drain(ana);
+        uint64_t rng = 0x9E3779B97F4A7C15;
+        auto jitter = [&rng](double most) {
+            rng = xorshift64(rng);
+            return most * static_cast<double>(rng >> 11) * 0x1p-53;
+        };
+        double arrived = 0;
+        for (int k = 1; k <= 200; ++k) {
+            const double sent = k * 0.05 + jitter(0.016);  // on a frame of a 60 Hz client
+            arrived = std::max(arrived, sent + (k == 90 ? 0.3 : jitter(0.1)));
+            const double tick = std::ceil(arrived / 0.05) * 0.05;
+            const auto at = t0 + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(tick));
+            act(1, cm::Move{static_cast<float>(0.5 + c.vx * sent), static_cast<float>(1000 + c.vy * sent), 0.5f, 0, 0,
+                            c.flying},
+                at);
+        }
+        EXPECT_TRUE(only<sm::SetPosition>(drain(ana)).empty());
+        EXPECT_GT(p.pos.x, 0.5f + c.vx * 9.9f);
+    }
+}
+
+// A client that learns where the server holds it and asks a block further, 200 times a tick.
+TEST_F(Actions, ABurstOfMovesGetsNoFurtherThanTheTimeThatPassed) {
+    struct Case {
+        GameMode mode;
+        double speed;
+    };
+    for (const Case& c : {Case{GameMode::Survival, 70.0}, Case{GameMode::Creative, 40.0}}) {
+        Player& p = player(1);
+        p.mode = c.mode;
+        p.pos = {0.5f, 64, 0.5f};
+        p.last_move = t0 - 1s;
+        act(1, cm::Move{0.5f, 64, 0.5f, 0, 0, false}, t0);  // after a rest
+        const int ticks = 10;
+        for (int tick = 1; tick <= ticks; ++tick)
+            for (int i = 0; i < 200; ++i) act(1, cm::Move{p.pos.x + 1.0f, 64, 0.5f, 0, 0, c.mode == GameMode::Creative}, t0 + tick * 50ms);
+        const double travelled = p.pos.x - 0.5;
+        const double allowance = c.speed * 0.25 + 2.0;
+        EXPECT_LE(travelled, c.speed * ticks * 0.05 + allowance);
+        EXPECT_GE(travelled, c.speed * ticks * 0.05 + allowance - 1.0);  // the allowance is there to spend
+    }
+}
+
 TEST_F(Actions, AViewThatIsNotANumberKeepsTheLastOne) {
     player(1).yaw = 0.25f;
     player(1).pitch = -0.5f;
