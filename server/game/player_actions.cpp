@@ -195,8 +195,9 @@ public:
         }
     }
 
+    // The dead cannot act: nothing they ask changes the world or their inventory.
     void operator()(const cm::BreakBlock& m) {
-        if (!within_reach(p_.pos, m.pos)) return;
+        if (p_.dead || !within_reach(p_.pos, m.pos)) return;
         const std::optional<Block> held = held_item(p_, m.slot);
         const Block block = get_or_load_chunk(state_.world, m.pos);
         const bool survival = p_.mode == GameMode::Survival;
@@ -233,6 +234,7 @@ public:
     }
 
     void operator()(const cm::PlaceBlock& m) {
+        if (p_.dead) return;
         const bool reach = within_reach(p_.pos, m.pos);
         const std::optional<Block> held = reach ? held_item(p_, m.slot) : std::nullopt;
         if (!reach) {
@@ -280,7 +282,7 @@ public:
 
     void operator()(const cm::DropItem& m) {
         std::optional<ItemStack> dropped;
-        if (m.slot < kInventorySlots && p_.inventory[m.slot]) {
+        if (!p_.dead && m.slot < kInventorySlots && p_.inventory[m.slot]) {
             Slot& slot = p_.inventory[m.slot];
             const uint8_t n = std::min(slot->count, m.count);
             if (n > 0) {
@@ -297,8 +299,8 @@ public:
         Vec3f d{0.0f, 0.0f, -1.0f};
         const Vec3f asked{m.dir_x, m.dir_y, m.dir_z};
         if (all_finite(m.dir_x, m.dir_y, m.dir_z)) {
-            const float length_sq = vec_dot(asked, asked);
-            if (length_sq > 0.01f) d = vec_scale(asked, 1.0f / std::sqrt(length_sq));
+            const double length_sq = length_sq_in_double(asked);
+            if (length_sq > 0.01) d = unit_in_double(asked, length_sq);
         }
         const Vec3f from = vec_add(Vec3f{p_.pos.x, p_.pos.y + kDropHeight, p_.pos.z}, vec_scale(d, 0.3f));
         spawn_item(state_, *dropped, from, vec_add(vec_scale(d, 6.0f), Vec3f{0.0f, 1.5f, 0.0f}), 1.5f, now_);
@@ -354,7 +356,7 @@ public:
 
     void operator()(const cm::FeedMob& m) {
         const std::optional<Block> feed = held_item(p_, m.slot);
-        if (!feed || !is_feed_item(*feed)) return;
+        if (p_.dead || !feed || !is_feed_item(*feed)) return;
         auto it = state_.mobs.find(m.mob);
         if (it == state_.mobs.end()) return;
         Mob& mob = it->second;
@@ -427,7 +429,7 @@ private:
     void with_open_container(Transfer transfer) {
         if (!p_.open_container) return;
         const BlockPos pos = *p_.open_container;
-        if (auto it = state_.containers.find(pos); it != state_.containers.end()) transfer(it->second);
+        if (auto it = state_.containers.find(pos); it != state_.containers.end() && !p_.dead) transfer(it->second);
         send_container_view(state_, id_, pos);
     }
 

@@ -9,6 +9,7 @@
 
 #include "common/inventory.h"
 #include "common/recipes.h"
+#include "server/game/block_use.h"
 #include "server/game/creatures.h"
 #include "server/tests/play_fixture.h"
 
@@ -568,6 +569,95 @@ TEST_F(Actions, UnknownPlayersAndDeadUsersAreIgnored) {
     EXPECT_FALSE(player(1).open_container);
     act(1, cm::Hello{});
     EXPECT_TRUE(drain(ana).empty());
+}
+
+// Everything a dead player's request could change: the blocks near it, its inventory, the dropped
+// items, the chest's slots and the cow's appetite.
+struct WorldShot {
+    std::vector<Block> blocks;
+    Inventory inventory;
+    size_t items = 0;
+    std::vector<Slot> chest;
+    bool cow_fed = false;
+    friend bool operator==(const WorldShot&, const WorldShot&) = default;
+};
+
+TEST_F(Actions, TheDeadChangeNothing) {
+    const BlockPos dirt{1, 64, 0}, empty{0, 64, 2}, lever{0, 64, -2}, chest{-1, 64, 0};
+    const uint32_t cow = spawn_mob(state, MobKind::Cow, Vec3f{2.5f, 64, 0.5f});
+    Player& p = player(1);
+    p.open_container = chest;
+    auto shot = [&] {
+        WorldShot w;
+        for (BlockPos b : {dirt, empty, lever}) w.blocks.push_back(at(b));
+        w.inventory = p.inventory;
+        w.items = state.items.size();
+        w.chest = state.containers.at(chest).slots;
+        w.cow_fed = state.mobs.at(cow).fed_at.has_value();
+        return w;
+    };
+    struct Case {
+        const char* name;
+        ClientMessage message;
+    };
+    const Case cases[] = {
+        {"break", cm::BreakBlock{dirt, 0}},
+        {"place", cm::PlaceBlock{empty, 1}},
+        {"use", cm::UseBlock{lever, 0}},
+        {"drop", cm::DropItem{1, 1, 0, 0, -1}},
+        {"craft", cm::Craft{0, false}},
+        {"container move", cm::ContainerMoveSlot{36, 20, 1}},
+        {"container quick move", cm::ContainerQuickMove{36}},
+        {"feed", cm::FeedMob{cow, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_block(state, dirt, Block::Dirt);
+        put_block(state, empty, Block::Air);
+        put_block(state, lever, Block::LeverOff);
+        put_block(state, chest, Block::Chest);
+        ensure_container(state, chest, Block::Chest);
+        state.containers.at(chest).slots[0] = ItemStack{Block::Apple, 3, 0, 0};
+        state.mobs.at(cow).fed_at.reset();
+        p.inventory = inventory_new();
+        give(1, 0, Block::WoodPickaxe);
+        give(1, 1, Block::Dirt, 5);
+        give(1, 2, Block::OakLog, 4);
+        give(1, 3, Block::WheatItem, 2);
+
+        p.dead = true;
+        const WorldShot before = shot();
+        act(1, c.message);
+        EXPECT_EQ(shot(), before);
+        // The same request from the living does change something: the case is a real one.
+        p.dead = false;
+        act(1, c.message);
+        EXPECT_NE(shot(), before);
+    }
+}
+
+TEST_F(Actions, AHugeDropDirectionIsNormalisedLikeAnyOther) {
+    struct Case {
+        float x, y, z;
+        Vec3f unit;
+    };
+    const float s = 0.70710677f;
+    const Case cases[] = {
+        {3e38f, 0, 0, {1, 0, 0}},
+        {-3e38f, 3e38f, 0, {-s, s, 0}},
+        {0, 0, 1e-20f, {0, 0, -1}},  // too short: toward -z
+        {0, 2, 0, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.x) + " " + ::testing::PrintToString(c.y));
+        state.items.clear();
+        give(1, 0, Block::Dirt);
+        act(1, cm::DropItem{0, 1, c.x, c.y, c.z});
+        ASSERT_EQ(state.items.size(), 1u);
+        const ItemEntity& item = state.items.begin()->second;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(item.vel[i], 6.0f * c.unit[i] + (i == 1 ? 1.5f : 0.0f), 1e-5f) << i;
+        EXPECT_NEAR(item.pos[0], 0.5f + 0.3f * c.unit[0], 1e-5f);
+    }
 }
 
 TEST(ActionRules, ReachCellsAndNearBlocks) {
