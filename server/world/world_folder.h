@@ -50,6 +50,16 @@ void wait_for_player_files(ServerState& state, std::string_view name);
 // when the file is on the disk.
 bool write_file_or_report(std::filesystem::path path, std::string text);
 
+// A text file of the world folder as its line readers take it. A line that is not UTF-8 reads as
+// empty, and the console names the file. A file that exists but cannot be read is renamed aside
+// (see `keep_aside`) before any save can replace it, and the console says why; the error then
+// tells it from a missing file.
+std::expected<std::string, ReadError> read_world_file(const std::filesystem::path& path);
+
+// Renames a file to "<name>.illisible" ("<name>.illisible-2" and so on when that is taken, never
+// over an earlier one); the new path, or the system's text.
+std::expected<std::filesystem::path, std::string> keep_aside(const std::filesystem::path& path);
+
 // The full Unicode lower-case mapping of a name: the key of its player files.
 std::string lower_case_name(std::string_view name);
 

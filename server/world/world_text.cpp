@@ -44,7 +44,9 @@ std::optional<EntityPos> parse_position_text(std::string_view text) {
         ++found;
     }
     if (found != 3 || !finite) return std::nullopt;
-    return EntityPos{v[0], v[1], v[2]};
+    const EntityPos pos{v[0], v[1], v[2]};
+    if (!within_world(pos)) return std::nullopt;
+    return pos;
 }
 
 std::string position_text(EntityPos pos) {

@@ -34,7 +34,8 @@ std::string level_seed_text(uint64_t seed);
 std::optional<float> parse_time_of_day(std::string_view text);
 std::string time_of_day_text(float time_of_day);
 
-// A position file: exactly three finite floats among the white-space separated pieces.
+// A position file: exactly three finite floats among the white-space separated pieces, each
+// within the world's range.
 std::optional<EntityPos> parse_position_text(std::string_view text);
 std::string position_text(EntityPos pos);
 
