@@ -72,6 +72,11 @@ protected:
         if (!e || !std::holds_alternative<JoinEvent>(*e)) return {};
         return std::get<JoinEvent>(std::move(*e));
     }
+    size_t saying_hello(const SocketAddress& from) {
+        std::lock_guard lock(connections->mutex);
+        const auto it = connections->saying_hello.find(source_of(from));
+        return it == connections->saying_hello.end() ? 0 : it->second;
+    }
     size_t live_connections() {
         std::lock_guard lock(connections->mutex);
         return connections->connection_threads;
@@ -260,7 +265,9 @@ TEST_F(AcceptLoop, IdleSocketsFromOneAddressLeaveRoomForOthers) {
             std::this_thread::sleep_for(20ms);
         }
     });
-    for (int i = 0; i < 100 && live_connections() < hello_share(limit); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 100 && saying_hello(testing::loopback(0)) < hello_share(limit); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(saying_hello(testing::loopback(0)), hello_share(limit));
 
     // 127.0.0.2 joins every time, and the idle address never holds more than its share.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -269,7 +276,7 @@ TEST_F(AcceptLoop, IdleSocketsFromOneAddressLeaveRoomForOthers) {
         ASSERT_TRUE(honest.hello("Zoé"));
         auto e = next_event(1s);
         ASSERT_TRUE(e && std::holds_alternative<JoinEvent>(*e));
-        EXPECT_LE(live_connections(), hello_share(limit) + 1);
+        EXPECT_LE(saying_hello(testing::loopback(0)), hello_share(limit));
         std::get<JoinEvent>(*e).reply.reset();
         EXPECT_TRUE(honest.closed_within(1s));
         auto leave = next_event(1s);
