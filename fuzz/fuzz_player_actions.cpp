@@ -20,7 +20,7 @@
 #include "server/game/session.h"
 #include "server/game/state.h"
 #include "server/game/world_tick.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/tests/game_fixtures.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 namespace quervel {
 namespace {

@@ -14,10 +14,10 @@
 #include "common/worldgen/generate.h"
 #include "server/config.h"
 #include "server/net/console.h"
-#include "server/world/file_io.h"
-#include "server/game/tick.h"
+#include "common/util/file_io.h"
+#include "server/game/player_messages.h"
 #include "server/game/player_actions.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/tests/temp_dir.h"
 
 namespace quervel {

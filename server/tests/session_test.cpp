@@ -10,8 +10,8 @@
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
-#include "server/world/file_io.h"
-#include "server/world/world_folder.h"
+#include "common/util/file_io.h"
+#include "server/game/world_folder.h"
 #include "server/server.h"
 #include "server/tests/net_client.h"
 #include "server/tests/state_fixture.h"

@@ -1,5 +1,5 @@
 // The world folder: opening, the seed rule, saving, failed writes and a restart over the same folder.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
+#include "server/game/block_changes.h"
 #include "server/game/session.h"
-#include "server/world/block_changes.h"
+#include "server/game/tick.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/chunk.h"
-#include "server/game/state.h"
+#include "common/level_seed.h"
+#include "server/world/entity_pos.h"
 
 namespace quervel {
 
@@ -25,10 +26,6 @@ void for_each_line(std::string_view text, F&& f) {
         text.remove_prefix(end + 1);
     }
 }
-
-// "level.txt": "seed=" and the number, the whole text trimmed.
-std::optional<uint64_t> parse_level_seed(std::string_view text);
-std::string level_seed_text(uint64_t seed);
 
 // "time.txt": the trimmed text as a finite float.
 std::optional<float> parse_time_of_day(std::string_view text);

@@ -1,4 +1,4 @@
-// Whole-file reads and writes for the world folder: bounded reads, writes through a ".tmp",
+// Whole-file reads and writes for both programs' files: bounded reads, writes through a ".tmp",
 // a flush and a rename.
 #pragma once
 #include <sys/types.h>

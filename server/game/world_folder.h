@@ -1,10 +1,8 @@
 // The world folder on disk: opening it, saving it, and the player files.
 #pragma once
-#include <atomic>
 #include <expected>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,17 +11,12 @@
 
 #include "common/chunk.h"
 #include "common/item_stack.h"
-#include "common/util/channel.h"
 #include "server/config.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/world_text.h"
-#include "server/net/events.h"
 #include "server/game/state.h"
 
 namespace quervel {
-
-// Body of the "server" thread: opens the folder, builds the state, runs the tick loop.
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
 
 // What opening the folder reads, before the tick loop starts; an error text when the
 // folder must not be opened (its seed is unreadable while it holds a world).

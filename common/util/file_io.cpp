@@ -1,5 +1,5 @@
 // Bounded whole-file reads, UTF-8 checking line by line, and writes through a temporary file and a rename.
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

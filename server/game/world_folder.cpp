@@ -1,5 +1,5 @@
 // The world folder: opening it and building the state, saving it, and the player files.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -12,8 +12,7 @@
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "server/net/console.h"
-#include "server/game/tick.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 
 namespace quervel {
 
@@ -158,19 +157,6 @@ std::expected<ServerState, std::string> open_world(ServerConfig config) {
     read_containers(dir, state);
     read_crops(dir, state);
     return state;
-}
-
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
-    try {
-        auto state = open_world(std::move(config));
-        if (!state) {
-            console_err(state.error());
-            return;
-        }
-        run_tick_loop(*state, std::move(receiver), std::move(stop));
-    } catch (const std::exception& e) {
-        console_err(fmt::format("[serveur] ERREUR : {}", e.what()));
-    }
 }
 
 void collect_saves(WorldStore& world) {
