@@ -22,7 +22,10 @@ cmake --build $build -j "$jobs" --target $targets
 for t in $targets; do
   corpus=fuzz/corpus/${t#fuzz_}
   work=$(mktemp -d)
+  # A player's session needs many steps: its inputs may be long from the start, each step a few bytes.
+  lengths="-max_len=65536"
+  [ "$t" = fuzz_player_actions ] && lengths="-max_len=4096 -len_control=0"
   echo "== fuzzing $t for ${seconds}s"
-  "$build/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 "$work" "$corpus" 2>&1 | tail -n 3
+  "$build/fuzz/$t" -max_total_time="$seconds" $lengths -rss_limit_mb=2048 "$work" "$corpus" 2>&1 | tail -n 3
   rm -rf "$work"
 done

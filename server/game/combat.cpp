@@ -153,9 +153,7 @@ void shoot_arrow(ServerState& state, uint32_t client_id, uint8_t slot, Vec3f dir
     Player& p = pit->second;
     const std::optional<ItemStack> held = held_stack(p, slot);
     if (!held || held->item != Block::Bow || p.dead || !finite(direction) || !std::isfinite(power)) return;
-    // In double: a huge finite direction must not overflow its own length.
-    const double lx = direction[0], ly = direction[1], lz = direction[2];
-    const double length_sq = lx * lx + ly * ly + lz * lz;
+    const double length_sq = length_sq_in_double(direction);
     if (!(length_sq >= 0.01) || elapsed(p.last_shot, now) < kShotCooldown) return;
 
     if (p.mode == GameMode::Survival) {
@@ -169,8 +167,7 @@ void shoot_arrow(ServerState& state, uint32_t client_id, uint8_t slot, Vec3f dir
     p.last_shot = now;
 
     const float pw = std::clamp(power, 0.1f, 1.0f);
-    const double length = std::sqrt(length_sq);
-    const Vec3f n{static_cast<float>(lx / length), static_cast<float>(ly / length), static_cast<float>(lz / length)};
+    const Vec3f n = unit_in_double(direction, length_sq);
     ProjectileEntity arrow;
     arrow.shooter_player = client_id;
     arrow.spawn_time = now;

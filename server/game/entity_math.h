@@ -35,6 +35,16 @@ inline float distance(const Vec3f& a, const Vec3f& b) { return std::sqrt(distanc
 
 inline Vec3f to_vec(const EntityPos& p) { return {p.x, p.y, p.z}; }
 
+// In double: the square of a huge finite direction (3e38) overflows a float.
+inline double length_sq_in_double(const Vec3f& v) {
+    const double x = v[0], y = v[1], z = v[2];
+    return x * x + y * y + z * z;
+}
+inline Vec3f unit_in_double(const Vec3f& v, double length_sq) {
+    const double length = std::sqrt(length_sq);
+    return {static_cast<float>(v[0] / length), static_cast<float>(v[1] / length), static_cast<float>(v[2] / length)};
+}
+
 // The cell holding a coordinate, saturated at the 32-bit edge (NaN gives 0).
 inline int32_t cell_of(float v) { return saturating_cast<int32_t>(std::floor(v)); }
 

@@ -43,6 +43,9 @@ constexpr std::string_view kEngraved = "{} gravée : {}";
 
 constexpr double kMinMoveSeconds = 0.05;
 constexpr double kCreativeSpeed = 40.0, kSurvivalSpeed = 70.0, kMoveSlack = 2.0;
+// Moves that arrive bunched (network jitter, a late tick) may spend this much time saved
+// from earlier ones; beyond it a burst of Moves gets no further than the time that passed.
+constexpr double kMoveBunchSeconds = 0.25;
 constexpr float kFallTolerance = 0.001f;
 constexpr float kSafeFall = 3.5f;
 constexpr float kVoidDepth = -56.0f;
@@ -139,12 +142,18 @@ public:
         const double measured = now_ > before ? std::chrono::duration<double>(now_ - before).count() : 0.0;
         const double dt = std::max(measured, kMinMoveSeconds);
         const bool survival = p_.mode == GameMode::Survival;
+        const double speed = survival ? kSurvivalSpeed : kCreativeSpeed;
+        // Each Move is held to its own time, and all of them together to the time that passed:
+        // what earlier time left unspent is capped when new time is added, never within a bunch.
+        if (measured > 0)
+            p_.move_credit = std::min(p_.move_credit, speed * kMoveBunchSeconds + kMoveSlack) + speed * measured;
         const bool flying_refused = m.flying && survival;
         bool refused = !all_finite(m.x, m.y, m.z) || in_border_band(m.x) || flying_refused;
         if (!refused) {
             const double dx = double{m.x} - p_.pos.x, dy = double{m.y} - p_.pos.y, dz = double{m.z} - p_.pos.z;
-            const double limit = dt * (survival ? kSurvivalSpeed : kCreativeSpeed) + kMoveSlack;
-            refused = std::sqrt(dx * dx + dy * dy + dz * dz) > limit;
+            const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            refused = length > dt * speed + kMoveSlack || length > p_.move_credit;
+            if (!refused) p_.move_credit -= length;
         }
         if (refused) {
             p_.sender.send(server_msg::SetPosition{p_.pos.x, p_.pos.y, p_.pos.z});
@@ -185,8 +194,9 @@ public:
         }
     }
 
+    // The dead cannot act: nothing they ask changes the world or their inventory.
     void operator()(const cm::BreakBlock& m) {
-        if (!within_reach(p_.pos, m.pos)) return;
+        if (p_.dead || !within_reach(p_.pos, m.pos)) return;
         const std::optional<Block> held = held_item(p_, m.slot);
         const Block block = get_or_load_chunk(state_.world, m.pos);
         const bool survival = p_.mode == GameMode::Survival;
@@ -223,6 +233,7 @@ public:
     }
 
     void operator()(const cm::PlaceBlock& m) {
+        if (p_.dead) return;
         const bool reach = within_reach(p_.pos, m.pos);
         const std::optional<Block> held = reach ? held_item(p_, m.slot) : std::nullopt;
         if (!reach) {
@@ -270,7 +281,7 @@ public:
 
     void operator()(const cm::DropItem& m) {
         std::optional<ItemStack> dropped;
-        if (m.slot < kInventorySlots && p_.inventory[m.slot]) {
+        if (!p_.dead && m.slot < kInventorySlots && p_.inventory[m.slot]) {
             Slot& slot = p_.inventory[m.slot];
             const uint8_t n = std::min(slot->count, m.count);
             if (n > 0) {
@@ -287,8 +298,8 @@ public:
         Vec3f d{0.0f, 0.0f, -1.0f};
         const Vec3f asked{m.dir_x, m.dir_y, m.dir_z};
         if (all_finite(m.dir_x, m.dir_y, m.dir_z)) {
-            const float length_sq = vec_dot(asked, asked);
-            if (length_sq > 0.01f) d = vec_scale(asked, 1.0f / std::sqrt(length_sq));
+            const double length_sq = length_sq_in_double(asked);
+            if (length_sq > 0.01) d = unit_in_double(asked, length_sq);
         }
         const Vec3f from = vec_add(Vec3f{p_.pos.x, p_.pos.y + kDropHeight, p_.pos.z}, vec_scale(d, 0.3f));
         spawn_item(state_, *dropped, from, vec_add(vec_scale(d, 6.0f), Vec3f{0.0f, 1.5f, 0.0f}), 1.5f, now_);
@@ -344,7 +355,7 @@ public:
 
     void operator()(const cm::FeedMob& m) {
         const std::optional<Block> feed = held_item(p_, m.slot);
-        if (!feed || !is_feed_item(*feed)) return;
+        if (p_.dead || !feed || !is_feed_item(*feed)) return;
         auto it = state_.mobs.find(m.mob);
         if (it == state_.mobs.end()) return;
         Mob& mob = it->second;
@@ -417,7 +428,7 @@ private:
     void with_open_container(Transfer transfer) {
         if (!p_.open_container) return;
         const BlockPos pos = *p_.open_container;
-        if (auto it = state_.containers.find(pos); it != state_.containers.end()) transfer(it->second);
+        if (auto it = state_.containers.find(pos); it != state_.containers.end() && !p_.dead) transfer(it->second);
         send_container_view(state_, id_, pos);
     }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -55,6 +56,8 @@ struct Player {
     std::vector<ChunkPos> pending_sections;  // nearest last
     std::unordered_set<ChunkPos, ChunkPosHash> sent_sections;
     Instant last_move{};
+    // Blocks of movement the time since earlier Moves still allows; full until the first Move caps it.
+    double move_credit = std::numeric_limits<double>::infinity();
     Instant last_hurt{};
     Instant last_regen{};
     Instant last_attack{};

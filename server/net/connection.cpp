@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -35,13 +36,26 @@ struct ThreadCount {
     }
 };
 
-// Keeps a connection in the hello watch until the hello is read or the connection ends.
+// The caller holds the mutex.
+void release_hello_share(Connections& connections, const std::string& source) {
+    const auto it = connections.saying_hello.find(source);
+    if (it == connections.saying_hello.end()) return;
+    if (--it->second == 0) connections.saying_hello.erase(it);
+}
+
+// Keeps a connection in the hello watch, and in its address's share, until the hello is read
+// or the connection ends.
 struct HelloWatch {
     Connections& connections;
     uint32_t client_id;
+    std::string source;
+    bool ended = false;
     void end() {
+        if (ended) return;
+        ended = true;
         std::lock_guard lock(connections.mutex);
         connections.awaiting_hello.erase(client_id);
+        release_hello_share(connections, source);
     }
     ~HelloWatch() { end(); }
 };
@@ -68,7 +82,7 @@ void refuse_version(const Socket& writing, uint32_t client_version) {
 
 void serve_client(Socket& socket, const SocketAddress& peer, ChannelPtr<ServerEvent>& events,
                   const std::shared_ptr<Connections>& connections, uint32_t client_id) {
-    HelloWatch watch{*connections, client_id};
+    HelloWatch watch{*connections, client_id, source_of(peer)};
     {
         std::lock_guard lock(connections->mutex);
         if (connections->closing) return;
@@ -132,6 +146,22 @@ void serve_client(Socket& socket, const SocketAddress& peer, ChannelPtr<ServerEv
 
 }  // namespace
 
+size_t hello_share(size_t limit) { return std::max<size_t>(4, limit / 4); }
+
+std::string source_of(const SocketAddress& peer) {
+    if (peer.storage.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer.storage);
+        return std::string(reinterpret_cast<const char*>(&v4.sin_addr), sizeof v4.sin_addr);
+    }
+    if (peer.storage.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer.storage);
+        const auto* bytes = reinterpret_cast<const char*>(&v6.sin6_addr);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) return std::string(bytes + 12, 4);
+        return std::string(bytes, sizeof v6.sin6_addr);
+    }
+    return {};
+}
+
 ChannelPtr<ServerMessage> closing_sender(const ChannelPtr<ServerMessage>& channel) {
     return ChannelPtr<ServerMessage>(channel.get(), [keep = channel](Channel<ServerMessage>*) { keep->close(); });
 }
@@ -139,6 +169,7 @@ ChannelPtr<ServerMessage> closing_sender(const ChannelPtr<ServerMessage>& channe
 void accept_loop(Socket listener, ChannelPtr<ServerEvent> events, std::shared_ptr<std::atomic<bool>> stop,
                  std::shared_ptr<Connections> connections, size_t limit) {
     uint32_t next_client_id = 1;
+    const size_t share = hello_share(limit);
     while (!stop->load()) {
         try {
             expire_hellos(*connections, std::chrono::steady_clock::now());
@@ -153,9 +184,13 @@ void accept_loop(Socket listener, ChannelPtr<ServerEvent> events, std::shared_pt
                 std::this_thread::sleep_for(kAcceptPoll);
                 continue;
             }
+            std::string source = source_of((*accepted)->peer);
             {
                 std::lock_guard lock(connections->mutex);
                 if (connections->connection_threads >= limit) continue;  // the socket closes, unanswered
+                // Over its share the socket closes the same way: the rest of the table stays free for others.
+                if (connections->saying_hello[source] >= share) continue;
+                ++connections->saying_hello[source];
                 ++connections->connection_threads;
             }
             const uint32_t client_id = next_client_id;
@@ -168,6 +203,7 @@ void accept_loop(Socket listener, ChannelPtr<ServerEvent> events, std::shared_pt
                 {
                     std::lock_guard lock(connections->mutex);
                     --connections->connection_threads;
+                    release_hello_share(*connections, source);
                 }
                 connections->changed.notify_all();
                 throw;

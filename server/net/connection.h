@@ -36,8 +36,18 @@ struct Connections {
         std::chrono::steady_clock::time_point deadline;
     };
     std::unordered_map<uint32_t, Waiting> awaiting_hello;  // by client id
+    // Connections not past their hello, by source address: counted by the accept thread,
+    // released by the connection thread when its hello is read or it ends.
+    std::unordered_map<std::string, size_t> saying_hello;
     bool closing = false;  // the server has gone: connections still saying hello are cut
 };
+
+// How many connections one source address may hold before their hello, under the connection
+// limit: a quarter of it, at least 4, so that idle sockets from one address cannot fill the table.
+size_t hello_share(size_t limit);
+
+// The host part of an address, the same for every port; an IPv4-mapped IPv6 address is its IPv4 one.
+std::string source_of(const SocketAddress& peer);
 
 // Body of the "accept" thread, until the stop flag is set; then the listener closes.
 void accept_loop(Socket listener, ChannelPtr<ServerEvent> events, std::shared_ptr<std::atomic<bool>> stop,

@@ -53,6 +53,11 @@ protected:
         if (!e || !std::holds_alternative<JoinEvent>(*e)) return {};
         return std::get<JoinEvent>(std::move(*e));
     }
+    size_t saying_hello(const SocketAddress& from) {
+        std::lock_guard lock(connections->mutex);
+        const auto it = connections->saying_hello.find(source_of(from));
+        return it == connections->saying_hello.end() ? 0 : it->second;
+    }
     size_t live_connections() {
         std::lock_guard lock(connections->mutex);
         return connections->connection_threads;
@@ -222,6 +227,58 @@ TEST_F(AcceptLoop, ConnectionsOverTheLimitAreClosedAtOnce) {
     auto late = NetClient::to(port);
     ASSERT_TRUE(late.hello("Zoé"));
     EXPECT_EQ(expect_join().client_id, 4u);
+}
+
+TEST_F(AcceptLoop, IdleSocketsFromOneAddressLeaveRoomForOthers) {
+    const size_t limit = 24;  // as for four players
+    start(limit, 500ms);
+    // 127.0.0.1 keeps 40 sockets open without a word, and reopens each one the server cuts.
+    std::atomic<size_t> reopened = 0;
+    std::jthread hostile([&](std::stop_token stop) {
+        std::vector<NetClient> idle;
+        for (int i = 0; i < 40; ++i) idle.push_back(NetClient::to(port));
+        while (!stop.stop_requested()) {
+            for (NetClient& c : idle) {
+                if (!c.closed_within(0ms)) continue;
+                c = NetClient::to(port);
+                ++reopened;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    for (int i = 0; i < 100 && saying_hello(testing::loopback(0)) < hello_share(limit); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(saying_hello(testing::loopback(0)), hello_share(limit));
+
+    // 127.0.0.2 joins every time, and the idle address never holds more than its share.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto honest = NetClient::from(0x7f000002, port);
+        ASSERT_TRUE(honest.hello("Zoé"));
+        auto e = next_event(1s);
+        ASSERT_TRUE(e && std::holds_alternative<JoinEvent>(*e));
+        EXPECT_LE(saying_hello(testing::loopback(0)), hello_share(limit));
+        std::get<JoinEvent>(*e).reply.reset();
+        EXPECT_TRUE(honest.closed_within(1s));
+        auto leave = next_event(1s);
+        ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
+        std::this_thread::sleep_for(50ms);
+    }
+    hostile.request_stop();
+    hostile.join();
+    EXPECT_GT(reopened.load(), 0u);
+}
+
+TEST(HelloShare, AQuarterOfTheLimitAndAtLeastFour) {
+    EXPECT_EQ(hello_share(80), 20u);
+    EXPECT_EQ(hello_share(24), 6u);
+    EXPECT_EQ(hello_share(18), 4u);
+    EXPECT_EQ(hello_share(3), 4u);  // under the limit itself then
+    EXPECT_EQ(source_of(testing::loopback(1)), source_of(testing::loopback(2)));
+    EXPECT_NE(source_of(testing::loopback(1)), source_of(ipv4_address(0x7f000002, 1)));
+    auto mapped = parse_socket_address("[::ffff:127.0.0.1]:5");
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(source_of(*mapped), source_of(testing::loopback(1)));
 }
 
 TEST_F(AcceptLoop, ClosingCutsClientsStillSayingHelloAndLaterOnes) {

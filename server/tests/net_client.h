@@ -29,6 +29,19 @@ struct NetClient {
         return c;
     }
 
+    // From another loopback address (the whole of 127/8 is loopback), as a second host would.
+    static NetClient from(uint32_t source_host, uint16_t port) {
+        NetClient c;
+        c.socket = Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const SocketAddress source = ipv4_address(source_host, 0), server = loopback(port);
+        if (::bind(c.socket.fd(), reinterpret_cast<const sockaddr*>(&source.storage), source.length) != 0 ||
+            ::connect(c.socket.fd(), reinterpret_cast<const sockaddr*>(&server.storage), server.length) != 0)
+            c.socket.close();
+        (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
+        c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);
+        return c;
+    }
+
     bool send_raw(const std::vector<uint8_t>& bytes) { return send_all(socket.fd(), bytes.data(), bytes.size()); }
     bool send(const ClientMessage& m) {
         BufferedWriter w(socket.fd(), 1024);

@@ -9,6 +9,7 @@
 
 #include "common/inventory.h"
 #include "common/recipes.h"
+#include "server/game/block_use.h"
 #include "server/game/creatures.h"
 #include "server/tests/play_fixture.h"
 
@@ -71,6 +72,65 @@ TEST_F(Actions, MovesAreMeasuredAndRefusedWithTheStoredPosition) {
             if (mode_sent) EXPECT_EQ(got[1], ServerMessage(sm::SetGameMode{GameMode::Survival}));
             EXPECT_TRUE(drain(bob).empty());
         }
+    }
+}
+
+// Moves sent every 0.05 s at the fastest a client goes, arriving late by up to 0.1 s (once 0.3 s)
+// and handled at the next 50 ms tick, as bunched as that makes them.
+TEST_F(Actions, HonestMovesAtTheirPaceAreNeverCorrected) {
+    struct Case {
+        GameMode mode;
+        float vx, vy;  // blocks per second
+        bool flying;
+    };
+    // Falling at the terminal speed while sprinting; flying at the sprint speed.
+    for (const Case& c : {Case{GameMode::Survival, 5.8f, -60.0f, false}, Case{GameMode::Creative, 24.0f, 0, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Player& p = player(1);
+        p.mode = c.mode;
+        p.pos = {0.5f, 1000, 0.5f};
+        p.fall_start_y = p.pos.y;
+        p.last_move = t0;
+        drain(ana);
+        uint64_t rng = 0x9E3779B97F4A7C15;
+        auto jitter = [&rng](double most) {
+            rng = xorshift64(rng);
+            return most * static_cast<double>(rng >> 11) * 0x1p-53;
+        };
+        double arrived = 0;
+        for (int k = 1; k <= 200; ++k) {
+            const double sent = k * 0.05 + jitter(0.016);  // on a frame of a 60 Hz client
+            arrived = std::max(arrived, sent + (k == 90 ? 0.3 : jitter(0.1)));
+            const double tick = std::ceil(arrived / 0.05) * 0.05;
+            const auto at = t0 + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(tick));
+            act(1, cm::Move{static_cast<float>(0.5 + c.vx * sent), static_cast<float>(1000 + c.vy * sent), 0.5f, 0, 0,
+                            c.flying},
+                at);
+        }
+        EXPECT_TRUE(only<sm::SetPosition>(drain(ana)).empty());
+        EXPECT_GT(p.pos.x, 0.5f + c.vx * 9.9f);
+    }
+}
+
+// A client that learns where the server holds it and asks a block further, 200 times a tick.
+TEST_F(Actions, ABurstOfMovesGetsNoFurtherThanTheTimeThatPassed) {
+    struct Case {
+        GameMode mode;
+        double speed;
+    };
+    for (const Case& c : {Case{GameMode::Survival, 70.0}, Case{GameMode::Creative, 40.0}}) {
+        Player& p = player(1);
+        p.mode = c.mode;
+        p.pos = {0.5f, 64, 0.5f};
+        p.last_move = t0 - 1s;
+        act(1, cm::Move{0.5f, 64, 0.5f, 0, 0, false}, t0);  // after a rest
+        const int ticks = 10;
+        for (int tick = 1; tick <= ticks; ++tick)
+            for (int i = 0; i < 200; ++i) act(1, cm::Move{p.pos.x + 1.0f, 64, 0.5f, 0, 0, c.mode == GameMode::Creative}, t0 + tick * 50ms);
+        const double travelled = p.pos.x - 0.5;
+        const double allowance = c.speed * 0.25 + 2.0;
+        EXPECT_LE(travelled, c.speed * ticks * 0.05 + allowance);
+        EXPECT_GE(travelled, c.speed * ticks * 0.05 + allowance - 1.0);  // the allowance is there to spend
     }
 }
 
@@ -509,6 +569,95 @@ TEST_F(Actions, UnknownPlayersAndDeadUsersAreIgnored) {
     EXPECT_FALSE(player(1).open_container);
     act(1, cm::Hello{});
     EXPECT_TRUE(drain(ana).empty());
+}
+
+// Everything a dead player's request could change: the blocks near it, its inventory, the dropped
+// items, the chest's slots and the cow's appetite.
+struct WorldShot {
+    std::vector<Block> blocks;
+    Inventory inventory;
+    size_t items = 0;
+    std::vector<Slot> chest;
+    bool cow_fed = false;
+    friend bool operator==(const WorldShot&, const WorldShot&) = default;
+};
+
+TEST_F(Actions, TheDeadChangeNothing) {
+    const BlockPos dirt{1, 64, 0}, empty{0, 64, 2}, lever{0, 64, -2}, chest{-1, 64, 0};
+    const uint32_t cow = spawn_mob(state, MobKind::Cow, Vec3f{2.5f, 64, 0.5f});
+    Player& p = player(1);
+    p.open_container = chest;
+    auto shot = [&] {
+        WorldShot w;
+        for (BlockPos b : {dirt, empty, lever}) w.blocks.push_back(at(b));
+        w.inventory = p.inventory;
+        w.items = state.items.size();
+        w.chest = state.containers.at(chest).slots;
+        w.cow_fed = state.mobs.at(cow).fed_at.has_value();
+        return w;
+    };
+    struct Case {
+        const char* name;
+        ClientMessage message;
+    };
+    const Case cases[] = {
+        {"break", cm::BreakBlock{dirt, 0}},
+        {"place", cm::PlaceBlock{empty, 1}},
+        {"use", cm::UseBlock{lever, 0}},
+        {"drop", cm::DropItem{1, 1, 0, 0, -1}},
+        {"craft", cm::Craft{0, false}},
+        {"container move", cm::ContainerMoveSlot{36, 20, 1}},
+        {"container quick move", cm::ContainerQuickMove{36}},
+        {"feed", cm::FeedMob{cow, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_block(state, dirt, Block::Dirt);
+        put_block(state, empty, Block::Air);
+        put_block(state, lever, Block::LeverOff);
+        put_block(state, chest, Block::Chest);
+        ensure_container(state, chest, Block::Chest);
+        state.containers.at(chest).slots[0] = ItemStack{Block::Apple, 3, 0, 0};
+        state.mobs.at(cow).fed_at.reset();
+        p.inventory = inventory_new();
+        give(1, 0, Block::WoodPickaxe);
+        give(1, 1, Block::Dirt, 5);
+        give(1, 2, Block::OakLog, 4);
+        give(1, 3, Block::WheatItem, 2);
+
+        p.dead = true;
+        const WorldShot before = shot();
+        act(1, c.message);
+        EXPECT_EQ(shot(), before);
+        // The same request from the living does change something: the case is a real one.
+        p.dead = false;
+        act(1, c.message);
+        EXPECT_NE(shot(), before);
+    }
+}
+
+TEST_F(Actions, AHugeDropDirectionIsNormalisedLikeAnyOther) {
+    struct Case {
+        float x, y, z;
+        Vec3f unit;
+    };
+    const float s = 0.70710677f;
+    const Case cases[] = {
+        {3e38f, 0, 0, {1, 0, 0}},
+        {-3e38f, 3e38f, 0, {-s, s, 0}},
+        {0, 0, 1e-20f, {0, 0, -1}},  // too short: toward -z
+        {0, 2, 0, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.x) + " " + ::testing::PrintToString(c.y));
+        state.items.clear();
+        give(1, 0, Block::Dirt);
+        act(1, cm::DropItem{0, 1, c.x, c.y, c.z});
+        ASSERT_EQ(state.items.size(), 1u);
+        const ItemEntity& item = state.items.begin()->second;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(item.vel[i], 6.0f * c.unit[i] + (i == 1 ? 1.5f : 0.0f), 1e-5f) << i;
+        EXPECT_NEAR(item.pos[0], 0.5f + 0.3f * c.unit[0], 1e-5f);
+    }
 }
 
 TEST(ActionRules, ReachCellsAndNearBlocks) {
