@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace quervel {
@@ -191,6 +192,50 @@ TEST(SoundBank, SimpleRecipesMatchADoubleReference) {
     double worst = 0;
     for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::fabs(tone[i] - want[i]));
     EXPECT_LT(worst, 2e-3);
+}
+
+
+// Every sample of every clip and both loops, pinned bit for bit: speed work on the bank must not
+// change one, nor the order in which the clips receive their draws.
+uint64_t bank_digest(float rate) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&](const Clip& clip) {
+        const uint64_t n = clip->size();
+        unsigned char bytes[sizeof n];
+        std::memcpy(bytes, &n, sizeof n);
+        for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
+        const auto* p = reinterpret_cast<const unsigned char*>(clip->data());
+        for (size_t i = 0; i < n * sizeof(float); ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    const SoundBank bank = build_sound_bank(rate);
+    for (const auto& lists : {bank.hits, bank.breaks})
+        for (const auto& list : lists)
+            for (const Clip& c : list) add(c);
+    for (const Clip& c : bank.swim_strokes) add(c);
+    for (const Clip& c : bank.bird_songs) add(c);
+    for (const auto& list : bank.creature_calls)
+        for (const Clip& c : list) add(c);
+    for (const Clip* c : {&bank.pop, &bank.splash, &bank.click, &bank.knock, &bank.swish, &bank.thump, &bank.crunch,
+                          &bank.thunder, &bank.death_groan})
+        add(*c);
+    add(build_wind_loop(rate));
+    add(build_rain_loop(rate));
+    return h;
+}
+
+TEST(SoundBank, EveryClipIsPinnedBitForBit) {
+    struct Case {
+        float rate;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {48000.0f, 12279230915959364804ull},
+        {44100.0f, 1963890957346927020ull},
+        {22050.0f, 16161784707780888386ull},
+        {8000.0f, 991231785825034289ull},
+        {39.0f, 4941457475733377615ull},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bank_digest(c.rate), c.digest) << c.rate;
 }
 
 }  // namespace
