@@ -194,7 +194,7 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
     const bool bounded = streaming_wait_ != Clock::duration::max();
     const Clock::time_point deadline = bounded ? start + streaming_wait_ : Clock::time_point::max();
     // A section started with less than its own time left would hold the tick past the wait.
-    auto time_for_one = [&] { return !bounded || deadline - Clock::now() >= line_->section_time; };
+    auto time_for_one = [&] { return !bounded || deadline - Clock::now() > line_->section_time; };
 
     std::vector<MadeSection> made(positions.size());
     std::vector<std::pair<size_t, std::shared_ptr<Entry>>> waiting;

@@ -10,11 +10,12 @@
 namespace quervel {
 
 void lower_this_thread_priority(int steps) {
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, tid);
-    if (errno != 0) return;
-    ::setpriority(PRIO_PROCESS, tid, now + steps);
+    const int main_thread = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno != 0 || now >= main_thread + steps) return;
+    ::setpriority(PRIO_PROCESS, self, main_thread + steps);
 }
 
 }  // namespace quervel

@@ -3,9 +3,10 @@
 
 namespace quervel {
 
-// Raises the calling thread's niceness by `steps` (Linux schedules threads one by one). Best
-// effort: a system that refuses leaves the priority as it was. An unprivileged thread cannot
-// raise it again.
+// Runs the calling thread `steps` niceness steps below the program's main thread (Linux
+// schedules threads one by one), whatever it inherited from the thread that started it. Best
+// effort: a system that refuses leaves the priority as it was, and an unprivileged thread
+// never gets a priority back once it gave it up.
 void lower_this_thread_priority(int steps);
 
 }  // namespace quervel
