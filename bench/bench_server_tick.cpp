@@ -143,7 +143,8 @@ BENCHMARK(BM_save_world_ChangedSections)->Arg(2000)->Unit(benchmark::kMillisecon
 void report_ticks(benchmark::State& bench, std::vector<double> ms, const std::vector<std::string>& slow = {}) {
     bench.counters["slow_ticks"] = static_cast<double>(slow.size());
     for (const std::string& line : slow) fmt::print(stderr, "slow {}\n", line);
-    if (!slow.empty()) bench.SetLabel(slow.size() == 1 ? slow.front() : fmt::format("{} (and {} more)", slow.front(), slow.size() - 1));
+    if (slow.size() == 1) bench.SetLabel(slow.front());
+    if (slow.size() > 1) bench.SetLabel(fmt::format("{} (and {} more)", slow.front(), slow.size() - 1));
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     double sum = 0;

@@ -444,7 +444,8 @@ void synth_tone(std::vector<float>& samples, float rate, AudioRng& gen, const To
         const float t = u * tone.duration;
         const float freq = tone.f_start + (tone.f_end - tone.f_start) * u;
         // Without vibrato the factor is exactly 1 (the sine is finite), so it is not worked out.
-        const float vibrato = tone.vibrato_depth == 0.0f ? 1.0f : 1.0f + tone.vibrato_depth * std::sin(kTwoPi * tone.vibrato_hz * t);
+        const float vibrato =
+            tone.vibrato_depth == 0.0f ? 1.0f : 1.0f + tone.vibrato_depth * std::sin(kTwoPi * tone.vibrato_hz * t);
         phase += vibrato * freq / rate;
         phase -= static_cast<float>(trunc_count(phase));
         const float cutoff = tone.cut_low + (tone.cut_high - tone.cut_low) * std::sin(kPi * u);

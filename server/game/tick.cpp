@@ -104,11 +104,12 @@ namespace {
 
 // Each step's time since the one before, when asked for.
 struct StepClock {
+    using Clock = std::chrono::steady_clock;
     TickStepTimes* took;
-    std::chrono::steady_clock::time_point last = took ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    Clock::time_point last = took ? Clock::now() : Clock::time_point{};
     void lap(TickStep step) {
         if (!took) return;
-        const auto t = std::chrono::steady_clock::now();
+        const auto t = Clock::now();
         (*took)[static_cast<size_t>(step)] = t - last;
         last = t;
     }

@@ -73,7 +73,9 @@ struct SectionsAhead::Line {
 
     // Called with the lock held, after each section made. The longest, fading, since a section
     // of air takes a tenth of the time of one of land.
-    void note_time(SectionsAhead::Clock::duration took) { section_time = std::max(took, section_time - section_time / 8); }
+    void note_time(SectionsAhead::Clock::duration took) {
+        section_time = std::max(took, section_time - section_time / 8);
+    }
 
     // Called with the lock held; true when the server thread is to be woken, which the caller
     // does after letting go of the lock, so that the waking thread does not wait for it.
