@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 #include <oneapi/tbb/parallel_for.h>
 
@@ -72,19 +73,38 @@ uint64_t impact_draws(size_t length, size_t offset, size_t count, const Material
     return impact_samples(length, offset, count) * (m.grit > 0.0f ? 2 : 1);
 }
 
-void add_impact(std::vector<float>& out, size_t offset, size_t count, float rate, AudioRng& gen, const Material& m,
-                float pitch, float gain, float stretch) {
-    count = impact_samples(out.size(), offset, count);
-    FixedLowPass lp1(m.band_high, rate), lp2(m.band_low, rate);
+// What every layer of one material at one stretch shares, sample by sample from the layer's
+// start: the envelope and each partial's fade. Worked out once for the clips that share them.
+struct ImpactShape {
+    std::vector<float> envelope;
+    std::vector<std::vector<float>> fades;  // one list per partial
+};
+
+ImpactShape impact_shape(size_t count, float rate, const Material& m, float stretch) {
+    ImpactShape shape;
+    shape.envelope.resize(count);
     const float decay = m.decay * stretch;
-    struct Sounding {
-        float amplitude, decay, omega;
-    };
-    std::vector<Sounding> partials;
-    for (const Partial& p : m.partials) partials.push_back({p.amplitude, p.decay * stretch, kTwoPi * p.hz * pitch});
     for (size_t i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / rate;
-        const float env = t < m.attack ? t / m.attack : std::exp(-(t - m.attack) / decay);
+        shape.envelope[i] = t < m.attack ? t / m.attack : std::exp(-(t - m.attack) / decay);
+    }
+    for (const Partial& p : m.partials) {
+        std::vector<float>& fade = shape.fades.emplace_back(count);
+        const float partial_decay = p.decay * stretch;
+        for (size_t i = 0; i < count; ++i) fade[i] = std::exp(-(static_cast<float>(i) / rate) / partial_decay);
+    }
+    return shape;
+}
+
+// The shape holds at least `count` samples.
+void add_impact(std::vector<float>& out, size_t offset, size_t count, float rate, AudioRng& gen, const Material& m,
+                const ImpactShape& shape, float pitch, float gain) {
+    count = impact_samples(out.size(), offset, count);
+    FixedLowPass lp1(m.band_high, rate), lp2(m.band_low, rate);
+    std::vector<float> omegas;
+    for (const Partial& p : m.partials) omegas.push_back(kTwoPi * p.hz * pitch);
+    for (size_t i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / rate;
         float w = white(gen);
         if (m.grit > 0.0f) {
             const float r = gen.next();
@@ -93,8 +113,9 @@ void add_impact(std::vector<float>& out, size_t offset, size_t count, float rate
         const float a = lp1.step(w);
         const float b = lp2.step(a);
         float x = a - b;
-        for (const Sounding& p : partials) x += p.amplitude * std::exp(-t / p.decay) * std::sin(p.omega * t);
-        out[offset + i] += env * x * gain;
+        for (size_t k = 0; k < omegas.size(); ++k)
+            x += m.partials[k].amplitude * shape.fades[k][i] * std::sin(omegas[k] * t);
+        out[offset + i] += shape.envelope[i] * x * gain;
     }
 }
 
@@ -110,11 +131,17 @@ void append_gap(std::vector<float>& out, float seconds, float rate) { out.resize
 
 size_t hit_length(float rate, const Material& m) { return trunc_count(rate * m.duration) + 1; }
 
-Clip hit_clip(float rate, AudioRng& gen, const Material& m) {
+Clip hit_clip(float rate, AudioRng& gen, const Material& m, const ImpactShape& shape) {
     const float pitch = 0.92f + 0.16f * gen.next();
     std::vector<float> s(hit_length(rate, m));
-    add_impact(s, 0, s.size() - 1, rate, gen, m, pitch, 1.0f, 1.0f);
+    add_impact(s, 0, s.size() - 1, rate, gen, m, shape, pitch, 1.0f);
     return normalize_clip(std::move(s), 0.9f);
+}
+
+// A material's hits one after the other, sharing their shape.
+void hit_clips(std::span<Clip> out, float rate, AudioRng& gen, const Material& m) {
+    const ImpactShape shape = impact_shape(hit_length(rate, m) - 1, rate, m, 1.0f);
+    for (Clip& clip : out) clip = hit_clip(rate, gen, m, shape);
 }
 
 void skip_hit(float rate, AudioRng& gen, const Material& m) {
@@ -129,16 +156,21 @@ size_t break_layer_offset(float rate, float r, int k) {
     return trunc_count((0.05f + 0.04f * r) * static_cast<float>(k) * rate);
 }
 
-Clip break_clip(float rate, AudioRng& gen, const Material& m) {
+Clip break_clip(float rate, AudioRng& gen, const Material& m, const ImpactShape& shape) {
     std::vector<float> s(break_length(rate, m));
     for (int k = 0; k < kBreakLayers; ++k) {
         const float r1 = gen.next();
         const float r2 = gen.next();
         const float pitch = 0.92f + 0.16f * r2;
-        add_impact(s, break_layer_offset(rate, r1, k), break_layer_length(rate, m), rate, gen, m, pitch,
-                   1.0f - 0.18f * static_cast<float>(k), 2.2f);
+        add_impact(s, break_layer_offset(rate, r1, k), break_layer_length(rate, m), rate, gen, m, shape, pitch,
+                   1.0f - 0.18f * static_cast<float>(k));
     }
     return normalize_clip(std::move(s), 0.9f);
+}
+
+void break_clips(std::span<Clip> out, float rate, AudioRng& gen, const Material& m) {
+    const ImpactShape shape = impact_shape(break_layer_length(rate, m), rate, m, 2.2f);
+    for (Clip& clip : out) clip = break_clip(rate, gen, m, shape);
 }
 
 void skip_break(float rate, AudioRng& gen, const Material& m) {
@@ -374,9 +406,10 @@ constexpr std::array<float, 3> kCrunchBites{0.0f, 0.17f, 0.34f};
 
 Clip crunch_clip(float rate, AudioRng& gen) {
     std::vector<float> s(trunc_count(kCrunchSeconds * rate));
+    const ImpactShape shape = impact_shape(trunc_count(0.16f * rate), rate, kBite, 1.0f);
     for (float at : kCrunchBites) {
         gen.next();  // a pitch that this recipe does not use, drawn all the same
-        add_impact(s, trunc_count(at * rate), trunc_count(0.16f * rate), rate, gen, kBite, 1.0f, 1.0f, 1.0f);
+        add_impact(s, trunc_count(at * rate), trunc_count(0.16f * rate), rate, gen, kBite, shape, 1.0f, 1.0f);
     }
     return normalize_clip(std::move(s), 0.8f);
 }
@@ -475,8 +508,7 @@ namespace {
 
 // One clip of the bank: where it goes, its recipe, and the bank generator's state at its start.
 struct BankJob {
-    Clip* out;
-    std::function<Clip(AudioRng&)> make;
+    std::function<void(AudioRng&)> make;  // makes its clips and puts them in place
     AudioRng start;
     uint64_t end = 0;  // the state it left, to check the plan against
 };
@@ -486,10 +518,15 @@ struct BankJob {
 class BankPlan {
 public:
     explicit BankPlan(AudioRng gen) : gen_(gen) {}
+    // A job that makes clips in place from the generator, whose draws `skip` takes.
+    template <typename Make, typename Skip>
+    void add_job(Make make, Skip skip) {
+        jobs_.push_back({make, gen_});
+        skip(gen_);
+    }
     template <typename Make, typename Skip>
     void add(Clip& out, Make make, Skip skip) {
-        jobs_.push_back({&out, make, gen_});
-        skip(gen_);
+        add_job([&out, make](AudioRng& g) { out = make(g); }, skip);
     }
     void add(Clip& out, std::function<Clip()> make) {
         add(out, [make](AudioRng&) { return make(); }, [](AudioRng&) {});
@@ -497,7 +534,7 @@ public:
     void make_all() {
         tbb::parallel_for(size_t{0}, jobs_.size(), [&](size_t i) {
             AudioRng gen = jobs_[i].start;
-            *jobs_[i].out = jobs_[i].make(gen);
+            jobs_[i].make(gen);
             jobs_[i].end = gen.state;
         });
         for (size_t i = 0; i + 1 < jobs_.size(); ++i) assert(jobs_[i].end == jobs_[i + 1].start.state);
@@ -520,12 +557,15 @@ void plan_bank(BankPlan& plan, SoundBank& bank, float rate) {
         const Material& m = materials()[c];
         bank.hits[c].resize(4);
         bank.breaks[c].resize(2);
-        for (Clip& clip : bank.hits[c])
-            plan.add(clip, [rate, &m](AudioRng& g) { return hit_clip(rate, g, m); },
-                     [rate, &m](AudioRng& g) { skip_hit(rate, g, m); });
-        for (Clip& clip : bank.breaks[c])
-            plan.add(clip, [rate, &m](AudioRng& g) { return break_clip(rate, g, m); },
-                     [rate, &m](AudioRng& g) { skip_break(rate, g, m); });
+        std::span<Clip> hits(bank.hits[c]), breaks(bank.breaks[c]);
+        plan.add_job([rate, &m, hits](AudioRng& g) { hit_clips(hits, rate, g, m); },
+                     [rate, &m, hits](AudioRng& g) {
+                         for (size_t k = 0; k < hits.size(); ++k) skip_hit(rate, g, m);
+                     });
+        plan.add_job([rate, &m, breaks](AudioRng& g) { break_clips(breaks, rate, g, m); },
+                     [rate, &m, breaks](AudioRng& g) {
+                         for (size_t k = 0; k < breaks.size(); ++k) skip_break(rate, g, m);
+                     });
     }
     plan.add(bank.pop, [rate] { return pop_clip(rate); });
     plan.add(bank.splash, [rate](AudioRng& g) { return splash_clip(rate, g); },
