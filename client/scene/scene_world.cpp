@@ -1,8 +1,6 @@
 // The world scene: a fresh solo world, Ombrel (and Rival), the stages in their fixed order, one frame.
 #include "client/scene/scene_world.h"
 
-#include <unicode/utf8.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +11,7 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
 #include "client/game/input/chat_line.h"

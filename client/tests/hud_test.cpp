@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/input/input_phase.h"
 #include "client/hud/hud.h"
 #include "client/tests/hud_fixture.h"

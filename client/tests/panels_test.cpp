@@ -287,6 +287,41 @@ TEST(Panels, HelpLineOfTheBagFollowsTheMode) {
     }
 }
 
+TEST(Panels, EveryPanelHasItsHelpLine) {
+    constexpr std::string_view kCraft = "Clic sur une recette : fabriquer · Maj+clic : autant que possible";
+    constexpr std::string_view kContainer = "Clic : prendre/poser · Maj+clic : transférer · clic droit : moitié ou un seul";
+    struct Case {
+        const char* what;
+        uint8_t panel;
+        GameMode mode;
+        size_t container_slots;  // 27 a chest, 3 a furnace
+        std::string_view help;
+    };
+    const Case cases[] = {
+        {"bag in Survival", panels::Bag, GameMode::Survival, 0,
+         "Clic sur une recette : fabriquer · Maj+clic : tout · clic droit : moitié · hors du cadre : jeter"},
+        {"bag in Creative", panels::Bag, GameMode::Creative, 0,
+         "Clic : prendre/poser · clic droit : moitié ou un seul · Maj+clic : ranger · hors du cadre : jeter"},
+        {"crafting table", panels::CraftingTable, GameMode::Survival, 0, kCraft},
+        {"trades", panels::Trade, GameMode::Survival, 0, kCraft},
+        {"chest", panels::Container, GameMode::Survival, 27, kContainer},
+        {"furnace", panels::Container, GameMode::Survival, 3, kContainer},
+        {"guide", panels::Guide, GameMode::Survival, 0,
+         "Survolez un objet pour voir comment l'obtenir · G ou Échap : fermer"},
+        {"runes", panels::Runes, GameMode::Survival, 0, "Tenez l'outil en main, puis cliquez sur une rune de votre sac"},
+    };
+    for (const Case& c : cases) {
+        PanelSession f(c.panel, c.mode);
+        if (c.container_slots) {
+            f.session.container_slots = std::vector<Slot>(c.container_slots);
+            f.session.container_kind = c.container_slots == 3 ? 1 : 0;
+        }
+        const UiBatch b = f.draw(1920, 1080, 1);
+        const InventoryLayout l = f.layout();
+        EXPECT_TRUE(has_centred_text(b, 960, l.y + l.height + 14, 2, c.help, {1, 1, 1, 0.75f})) << c.what;
+    }
+}
+
 TEST(Panels, SquaresOnATinyPictureKeepAPixel) {
     // 40 × 40: the guide's cells would come out at -5 pixels, the slots at 0.26 at u = 0.01.
     struct Case {

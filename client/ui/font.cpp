@@ -1,14 +1,13 @@
 // The bitmap font: glyph rows, the accented and replaced characters, and quads per run of lit pixels.
 #include "client/ui/font.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "common/util/utf8.h"
 
 namespace quervel {
 namespace {
@@ -206,16 +205,16 @@ Cell cell_of(char32_t c) {
 int advance_of(char32_t c) { return c == kCopyright ? 8 : 6; }
 
 // The character at byte i, moving i past it; an ill-formed sequence is one U+FFFD, drawn as ?.
-char32_t next_char(const uint8_t* s, int32_t& i, int32_t length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
+char32_t next_char(std::string_view text, size_t& i) {
+    const UChar32 c = next_utf8_char(text, i);
     return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
 }
 
 // How many single-byte characters start at byte i, at most `most`.
-int32_t ascii_run(const uint8_t* s, int32_t i, int32_t length, int32_t most) {
-    const int32_t end = i + std::min(most, length - i);
-    int32_t k = i;
+size_t ascii_run(std::string_view text, size_t i, size_t most) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t end = i + std::min(most, text.size() - i);
+    size_t k = i;
     // Eight bytes at a time while none has its high bit set.
     for (uint64_t word; k + 8 <= end; k += 8) {
         std::memcpy(&word, s + k, 8);
@@ -225,32 +224,24 @@ int32_t ascii_run(const uint8_t* s, int32_t i, int32_t length, int32_t most) {
     return k - i;
 }
 
-struct Bytes {
-    const uint8_t* data;
-    int32_t length;  // ICU's offsets are 32-bit; nothing drawn is anywhere near that long
-};
-Bytes bytes_of(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX))};
-}
-
 }  // namespace
 
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
-    const auto [s, length] = bytes_of(text);
+    const size_t length = text.size();
     const float plain = 6 * scale;
-    for (int32_t i = 0; i < length;) {
+    for (size_t i = 0; i < length;) {
         if (x >= batch.text_right) return;
         // Plain characters wholly left of the window are passed over a run at a time.
         if (plain > 0 && x + plain <= batch.text_left) {
             const float fit = std::floor((batch.text_left - x) / plain);
-            const int32_t run = ascii_run(s, i, length, fit < static_cast<float>(length) ? static_cast<int32_t>(fit) : length);
+            const size_t run = ascii_run(text, i, fit < static_cast<float>(length) ? static_cast<size_t>(fit) : length);
             if (run > 0) {
                 x += static_cast<float>(run) * plain;
                 i += run;
                 continue;
             }
         }
-        const char32_t c = next_char(s, i, length);
+        const char32_t c = next_char(text, i);
         const float next = x + static_cast<float>(advance_of(c)) * scale;
         if (next <= batch.text_left) {
             x = next;
@@ -276,13 +267,12 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
 }
 
 float text_width(std::string_view text, float scale) {
-    const auto [s, length] = bytes_of(text);
     int64_t units = 0;
-    for (int32_t i = 0; i < length;) {
-        const int32_t run = ascii_run(s, i, length, length);
-        units += 6 * int64_t{run};
+    for (size_t i = 0; i < text.size();) {
+        const size_t run = ascii_run(text, i, text.size());
+        units += 6 * static_cast<int64_t>(run);
         i += run;
-        if (i < length) units += advance_of(next_char(s, i, length));
+        if (i < text.size()) units += advance_of(next_char(text, i));
     }
     return static_cast<float>(units) * scale;
 }

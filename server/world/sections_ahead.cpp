@@ -9,7 +9,7 @@
 #include <oneapi/tbb/task_scheduler_observer.h>
 
 #include "common/worldgen/generate.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/thread_priority.h"
 #include "server/world/world_store.h"
 

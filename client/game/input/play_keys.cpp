@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/inventory_clicks.h"
 #include "client/platform/keys.h"
