@@ -569,13 +569,17 @@ void plan_bank(BankPlan& plan, SoundBank& bank, float rate) {
     }
     plan.add(bank.pop, [rate] { return pop_clip(rate); });
     plan.add(bank.splash, [rate](AudioRng& g) { return splash_clip(rate, g); },
-             [rate](AudioRng& g) { skip_samples(kSplashSeconds, rate, g);
-                 skip_chirps(g, kSplashChirps); });
+             [rate](AudioRng& g) {
+                 skip_samples(kSplashSeconds, rate, g);
+                 skip_chirps(g, kSplashChirps);
+             });
     bank.swim_strokes.resize(3);
     for (Clip& clip : bank.swim_strokes)
         plan.add(clip, [rate](AudioRng& g) { return swim_clip(rate, g); },
-                 [rate](AudioRng& g) { skip_samples(kSwimSeconds, rate, g);
-                 skip_chirps(g, kSwimChirps); });
+                 [rate](AudioRng& g) {
+                     skip_samples(kSwimSeconds, rate, g);
+                     skip_chirps(g, kSwimChirps);
+                 });
     bank.bird_songs.resize(5);
     for (Clip& clip : bank.bird_songs) plan.add(clip, [rate](AudioRng& g) { return bird_clip(rate, g); }, skip_bird);
     plan.add(bank.click, [rate] { return click_clip(rate); });
