@@ -13,10 +13,9 @@ using namespace quervel;
 // The bank and both loops, as start-up builds them.
 void build_all(benchmark::State& state, float rate) {
     for (auto _ : state) {
-        SoundBank bank = build_sound_bank(rate);
-        Clip wind = build_wind_loop(rate), rain = build_rain_loop(rate);
-        benchmark::DoNotOptimize(bank.thunder->data());
-        benchmark::DoNotOptimize(rain->data());
+        SoundClips clips = build_sound_clips(rate);
+        benchmark::DoNotOptimize(clips.bank.thunder->data());
+        benchmark::DoNotOptimize(clips.rain->data());
     }
 }
 void BM_build_sound_bank_44100(benchmark::State& state) { build_all(state, 44100.0f); }

@@ -138,8 +138,13 @@ void BM_save_world_ChangedSections(benchmark::State& bench) {
 }
 BENCHMARK(BM_save_world_ChangedSections)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Figures of a series of ticks: mean, 99th percentile and worst, in milliseconds.
-void report_ticks(benchmark::State& bench, std::vector<double> ms) {
+// Figures of a series of ticks: mean, 99th percentile and worst, in milliseconds; and every tick
+// longer than the period, with the step that took its time, on the error stream and as a label.
+void report_ticks(benchmark::State& bench, std::vector<double> ms, const std::vector<std::string>& slow = {}) {
+    bench.counters["slow_ticks"] = static_cast<double>(slow.size());
+    for (const std::string& line : slow) fmt::print(stderr, "slow {}\n", line);
+    if (slow.size() == 1) bench.SetLabel(slow.front());
+    if (slow.size() > 1) bench.SetLabel(fmt::format("{} (and {} more)", slow.front(), slow.size() - 1));
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     double sum = 0;
@@ -186,6 +191,8 @@ struct PacedWorld {
     uint32_t players;
     int32_t spread;
     bool ahead, writer;
+    size_t ticks = 0;
+    std::vector<std::string> slow;  // each tick over the period: its time and the step that took it
 
     PacedWorld(uint32_t players, int32_t spread, bool ahead, bool writer)
         : players(players), spread(spread), ahead(ahead), writer(writer) {
@@ -204,8 +211,16 @@ struct PacedWorld {
     // One paced tick; its own time in milliseconds.
     double tick() {
         const auto start = std::chrono::steady_clock::now();
-        run_tick(state, *events, times, now);
+        TickStepTimes steps{};
+        run_tick(state, *events, times, now, &steps);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        ++ticks;
+        if (took >= kTickPeriod) {
+            const size_t worst = static_cast<size_t>(std::max_element(steps.begin(), steps.end()) - steps.begin());
+            const std::chrono::duration<double, std::milli> in_step = steps[worst];
+            slow.push_back(fmt::format("tick {} took {:.1f} ms, {:.1f} of them in {}", ticks, took.count(),
+                                       in_step.count(), tick_step_name(static_cast<TickStep>(worst))));
+        }
         now += kTickPeriod;
         for (auto& c : channels)
             while (c->try_receive()) {
@@ -226,7 +241,7 @@ void BM_run_tick_Paced(benchmark::State& bench) {
         bench.SetIterationTime(ms.back() / 1000.0);
         if (world.state.players.begin()->second.pending_sections.empty()) world.restart();
     }
-    report_ticks(bench, ms);
+    report_ticks(bench, ms, world.slow);
 }
 BENCHMARK(BM_run_tick_Paced)
     ->ArgsProduct({{1, 8, 32}, {1, 20}, {0, 1}})
@@ -262,7 +277,7 @@ void BM_run_tick_Autosaving(benchmark::State& bench) {
     if (world.state.world.writer) world.state.world.writer->wait_idle();
     ::close(null);
     ::close(out);
-    report_ticks(bench, ms);
+    report_ticks(bench, ms, world.slow);
 }
 BENCHMARK(BM_run_tick_Autosaving)
     ->ArgsProduct({{1, 8, 32}, {0, 1}})
@@ -291,7 +306,7 @@ void BM_run_tick_MinuteOfStreaming(benchmark::State& bench) {
     }
     ::close(null);
     ::close(out);
-    report_ticks(bench, ms);
+    report_ticks(bench, ms, world.slow);
     bench.counters["resident_MiB"] = static_cast<double>(resident_kib()) / 1024.0;
     bench.counters["sections"] = static_cast<double>(world.state.world.chunks.size());
     bench.counters["blobs"] = static_cast<double>(world.state.world.blobs.size());

@@ -24,10 +24,9 @@ void report(std::string_view what) {
 Audio silent_audio(float rate) {
     Audio audio;
     audio.rate = rate;
-    audio.bank = build_sound_bank(rate);
-    Clip wind = build_wind_loop(rate);
-    Clip rain = build_rain_loop(rate);
-    audio.mixer = make_mixer(std::move(wind), std::move(rain));
+    SoundClips clips = build_sound_clips(rate);
+    audio.bank = std::move(clips.bank);
+    audio.mixer = make_mixer(std::move(clips.wind), std::move(clips.rain));
     audio.music = std::make_shared<MusicStore>();
     return audio;
 }

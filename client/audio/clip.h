@@ -24,6 +24,8 @@ struct AudioRng {
         state = xorshift64(state);
         return static_cast<float>(state >> 40) * 0x1p-24f;
     }
+    // As many draws as `draws` would take, without their values.
+    void skip(uint64_t draws) { state = xorshift64_jump(state, draws); }
 };
 
 // A float count as the recipes use it: truncated, negative or NaN gives 0.

@@ -24,6 +24,13 @@ SoundBank build_sound_bank(float rate);
 Clip build_wind_loop(float rate);  // 8 s
 Clip build_rain_loop(float rate);  // 6 s
 
+// The bank and both loops, as start-up needs them; the clips are made side by side on the pool.
+struct SoundClips {
+    SoundBank bank;
+    Clip wind, rain;
+};
+SoundClips build_sound_clips(float rate);
+
 // Scales to the given peak (NaN samples do not count towards it); all zeros stay zeros.
 Clip normalize_clip(std::vector<float> samples, float peak);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace quervel {
@@ -24,6 +25,16 @@ bool all_finite(const Clip& clip) {
 TEST(SoundBank, GeneratorsFirstDraws) {
     AudioRng bank{0x9e3779b97f4a7c15ull};
     for (uint32_t expected : {14424951u, 6615278u, 8062926u}) EXPECT_EQ(bank.next(), expected * 0x1p-24f);
+}
+
+// A skip lands where that many draws land, across the table's powers of two and past them.
+TEST(SoundBank, SkippingDrawsMatchesDrawing) {
+    for (uint64_t draws : {0ull, 1ull, 2ull, 3ull, 63ull, 64ull, 1000ull, 123457ull, 1ull << 20}) {
+        AudioRng drawn{0x9e3779b97f4a7c15ull}, skipped = drawn;
+        for (uint64_t i = 0; i < draws; ++i) drawn.next();
+        skipped.skip(draws);
+        EXPECT_EQ(skipped.state, drawn.state) << draws;
+    }
 }
 
 struct Lengths {
@@ -191,6 +202,55 @@ TEST(SoundBank, SimpleRecipesMatchADoubleReference) {
     double worst = 0;
     for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::fabs(tone[i] - want[i]));
     EXPECT_LT(worst, 2e-3);
+}
+
+
+// Every sample of every clip and both loops, pinned bit for bit: speed work on the bank must not
+// change one, nor the order in which the clips receive their draws.
+uint64_t bank_digest(const SoundClips& clips) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&](const Clip& clip) {
+        const uint64_t n = clip->size();
+        unsigned char bytes[sizeof n];
+        std::memcpy(bytes, &n, sizeof n);
+        for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
+        const auto* p = reinterpret_cast<const unsigned char*>(clip->data());
+        for (size_t i = 0; i < n * sizeof(float); ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    const SoundBank& bank = clips.bank;
+    for (const auto& lists : {bank.hits, bank.breaks})
+        for (const auto& list : lists)
+            for (const Clip& c : list) add(c);
+    for (const Clip& c : bank.swim_strokes) add(c);
+    for (const Clip& c : bank.bird_songs) add(c);
+    for (const auto& list : bank.creature_calls)
+        for (const Clip& c : list) add(c);
+    for (const Clip* c : {&bank.pop, &bank.splash, &bank.click, &bank.knock, &bank.swish, &bank.thump, &bank.crunch,
+                          &bank.thunder, &bank.death_groan})
+        add(*c);
+    add(clips.wind);
+    add(clips.rain);
+    return h;
+}
+
+TEST(SoundBank, EveryClipIsPinnedBitForBit) {
+    struct Case {
+        float rate;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {48000.0f, 12279230915959364804ull},
+        {44100.0f, 1963890957346927020ull},
+        {22050.0f, 16161784707780888386ull},
+        {8000.0f, 991231785825034289ull},
+        {39.0f, 4941457475733377615ull},
+    };
+    for (const Case& c : cases) {
+        // Each piece on its own, and all made side by side as start-up makes them.
+        EXPECT_EQ(bank_digest({build_sound_bank(c.rate), build_wind_loop(c.rate), build_rain_loop(c.rate)}), c.digest)
+            << c.rate;
+        EXPECT_EQ(bank_digest(build_sound_clips(c.rate)), c.digest) << c.rate;
+    }
 }
 
 }  // namespace

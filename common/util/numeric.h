@@ -1,6 +1,7 @@
 // Arithmetic helpers that the game rules rely on: saturating casts, floor division,
 // wrapping arithmetic, the shared generators and the shortest float text.
 #pragma once
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,28 @@ constexpr uint64_t xorshift64(uint64_t x) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
+    return x;
+}
+
+// `steps` xorshift64 steps at once. The step is linear over bits, so 2^k steps are one 64×64
+// bit matrix, held as the images of the 64 single bits; the table holds 2^0 .. 2^63 steps.
+inline uint64_t xorshift64_jump(uint64_t x, uint64_t steps) {
+    using Matrix = std::array<uint64_t, 64>;
+    auto apply = [](const Matrix& m, uint64_t v) {
+        uint64_t r = 0;
+        for (size_t bit = 0; v; ++bit, v >>= 1)
+            if (v & 1) r ^= m[bit];
+        return r;
+    };
+    static const std::array<Matrix, 64> powers = [&] {
+        std::array<Matrix, 64> p{};
+        for (size_t bit = 0; bit < 64; ++bit) p[0][bit] = xorshift64(uint64_t{1} << bit);
+        for (size_t k = 1; k < 64; ++k)
+            for (size_t bit = 0; bit < 64; ++bit) p[k][bit] = apply(p[k - 1], p[k - 1][bit]);
+        return p;
+    }();
+    for (size_t k = 0; steps; ++k, steps >>= 1)
+        if (steps & 1) x = apply(powers[k], x);
     return x;
 }
 

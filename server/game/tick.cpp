@@ -91,24 +91,59 @@ void SteadyTickClock::sleep_until(Instant deadline) { std::this_thread::sleep_un
 
 TickTimes tick_times_start(Instant now) { return TickTimes{now, now, now}; }
 
-void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now) {
+const char* tick_step_name(TickStep step) {
+    static constexpr std::array<const char*, kTickSteps> names{
+        "saves", "events", "streaming", "items", "world", "regeneration", "furnaces", "projectiles", "time broadcast",
+        "autosave"};
+    return names[static_cast<size_t>(step)];
+}
+
+namespace {
+
+// Each step's time since the one before, when asked for.
+struct StepClock {
+    using Clock = std::chrono::steady_clock;
+    TickStepTimes* took;
+    Clock::time_point last = took ? Clock::now() : Clock::time_point{};
+    void lap(TickStep step) {
+        if (!took) return;
+        const auto t = Clock::now();
+        (*took)[static_cast<size_t>(step)] = t - last;
+        last = t;
+    }
+};
+
+}  // namespace
+
+void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now, TickStepTimes* took) {
+    StepClock clock{took};
     collect_saves(state.world);
+    clock.lap(TickStep::Saves);
     handle_events(state, events, now);
     advance_day(state);
+    clock.lap(TickStep::Events);
     stream_sections(state);
+    clock.lap(TickStep::Streaming);
     if (!state.items.empty()) step_dropped_items(state, now);
+    clock.lap(TickStep::Items);
     tick_world(state, now);
+    clock.lap(TickStep::World);
     regenerate(state, now);
+    clock.lap(TickStep::Regeneration);
     run_furnaces(state);
+    clock.lap(TickStep::Furnaces);
     if (!state.projectiles.empty()) step_projectiles(state, now);
+    clock.lap(TickStep::Projectiles);
     if (elapsed(times.last_time_broadcast, now) > kTimeBroadcastPeriod) {
         times.last_time_broadcast = now;
         broadcast(state.players, server_msg::SetTime{state.time_of_day});
     }
+    clock.lap(TickStep::TimeBroadcast);
     if (elapsed(times.last_autosave, now) > kAutosavePeriod) {
         times.last_autosave = now;
         autosave(state);
     }
+    clock.lap(TickStep::Autosave);
 }
 
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop,

@@ -1,5 +1,6 @@
 // The 50 ms tick loop of the "server" thread, its clock, and the thread's body.
 #pragma once
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -40,9 +41,19 @@ struct TickTimes {
 
 TickTimes tick_times_start(Instant now);
 
+// The steps of a tick in their order, so that a slow tick can name the one that took the time.
+enum class TickStep : uint8_t {
+    Saves, Events, Streaming, Items, World, Regeneration, Furnaces, Projectiles, TimeBroadcast, Autosave
+};
+inline constexpr size_t kTickSteps = 10;
+const char* tick_step_name(TickStep step);
+using TickStepTimes = std::array<std::chrono::steady_clock::duration, kTickSteps>;
+
 // One tick's work at `now`, without the pacing: events, day, streaming, items, world,
-// regeneration, furnaces, projectiles, the time broadcast and the autosave.
-void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now);
+// regeneration, furnaces, projectiles, the time broadcast and the autosave. When `took` is
+// given, each step's time on the steady clock goes there; the rules never see it.
+void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now,
+              TickStepTimes* took = nullptr);
 
 // Ticks every 50 ms until the stop flag is set, then saves the world and prints the stop line.
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop,

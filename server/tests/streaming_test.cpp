@@ -5,12 +5,18 @@
 
 #include <fmt/format.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "server/game/block_changes.h"
+#include "server/world/thread_priority.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {
@@ -329,6 +335,32 @@ TEST(GenerationAhead, ATickThatCannotWaitSendsTheLateSectionsLater) {
     }
     EXPECT_EQ(received, expected);
     EXPECT_TRUE(ahead.players.at(1).pending_sections.empty());
+}
+
+
+int own_niceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+
+// The makers yield to the server thread: a pool thread that takes section work runs lower, and
+// lowering is the calling thread's own, never the whole program's.
+TEST(GenerationAhead, MakersRunBelowTheServerThread) {
+    const int server = own_niceness();
+    std::promise<int> maker;
+    loading_arena().enqueue([&] { maker.set_value(own_niceness()); });
+    EXPECT_EQ(maker.get_future().get(), std::min(server + kMakerNiceness, 19));
+
+    // A thread started by a lowered one inherits its priority, and is not lowered twice.
+    int lowered = 0, started = 0;
+    std::thread([&] {
+        lower_this_thread_priority(2);
+        lowered = own_niceness();
+        std::thread([&] {
+            lower_this_thread_priority(2);
+            started = own_niceness();
+        }).join();
+    }).join();
+    EXPECT_EQ(lowered, std::min(server + 2, 19));
+    EXPECT_EQ(started, lowered);
+    EXPECT_EQ(own_niceness(), server);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <deque>
 #include <mutex>
 
+#include <oneapi/tbb/task_scheduler_observer.h>
+
 #include "common/worldgen/generate.h"
 #include "common/util/file_io.h"
+#include "server/world/thread_priority.h"
 #include "server/world/world_store.h"
 
 namespace quervel {
@@ -17,10 +20,25 @@ namespace {
 // A section file is one blob of a few kilobytes; anything much larger is not one.
 constexpr std::uintmax_t kMaxSectionFile = 1 << 20;
 
+// The pool's threads make sections below the server thread's priority, so that a tick with work
+// to do gets a core at once, however busy the makers are. In this program the pool does nothing
+// but section work, so a thread once lowered may stay so.
+class MakersBelowTheTick : public tbb::task_scheduler_observer {
+public:
+    explicit MakersBelowTheTick(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) { observe(true); }
+    void on_scheduler_entry(bool is_worker) override {
+        thread_local bool lowered = false;
+        if (!is_worker || lowered) return;
+        lowered = true;
+        lower_this_thread_priority(kMakerNiceness);
+    }
+};
+
 }  // namespace
 
 tbb::task_arena& loading_arena() {
     static tbb::task_arena arena;
+    static MakersBelowTheTick below(arena);
     return arena;
 }
 
@@ -51,15 +69,22 @@ struct SectionsAhead::Line {
     std::deque<std::shared_ptr<Entry>> queued;  // most needed first; entries may have left Queued
     size_t makers = 0;                          // makers on the pool
     size_t awaited = 0;                         // awaited entries not done yet
+    SectionsAhead::Clock::duration section_time{};  // the longest a section took lately
 
-    // Called with the lock held.
-    void finish(Entry& entry, MadeSection made) {
+    // Called with the lock held, after each section made. The longest, fading, since a section
+    // of air takes a tenth of the time of one of land.
+    void note_time(SectionsAhead::Clock::duration took) {
+        section_time = std::max(took, section_time - section_time / 8);
+    }
+
+    // Called with the lock held; true when the server thread is to be woken, which the caller
+    // does after letting go of the lock, so that the waking thread does not wait for it.
+    bool finish(Entry& entry, MadeSection made) {
         entry.result = std::move(made);
         entry.state = Entry::Done;
-        if (entry.awaited) {
-            entry.awaited = false;
-            if (--awaited == 0) done.notify_all();
-        }
+        if (!entry.awaited) return false;
+        entry.awaited = false;
+        return --awaited == 0;
     }
     // Marks the entries the server thread is about to wait for; called with the lock held.
     void await(Entry& entry) {
@@ -73,9 +98,11 @@ struct SectionsAhead::Line {
         awaited = 0;
     }
 
-    MadeSection make(ChunkPos pos) const {
+    MadeSection make(ChunkPos pos, SectionsAhead::Clock::duration& took) const {
+        const auto start = SectionsAhead::Clock::now();
         MadeSection made{std::make_unique<StoredChunk>(load_or_generate_chunk(dir, generator, pos)), {}};
         made.blob = encode_chunk(made.chunk->chunk);
+        took = SectionsAhead::Clock::now() - start;
         return made;
     }
 
@@ -97,9 +124,15 @@ struct SectionsAhead::Line {
         std::unique_lock held(line->lock);
         while (std::shared_ptr<Entry> entry = line->claim_next()) {
             held.unlock();
-            MadeSection made = line->make(entry->pos);
+            SectionsAhead::Clock::duration took{};
+            MadeSection made = line->make(entry->pos, took);
             held.lock();
-            line->finish(*entry, std::move(made));
+            line->note_time(took);
+            if (line->finish(*entry, std::move(made))) {
+                held.unlock();
+                line->done.notify_all();
+                held.lock();
+            }
         }
         --line->makers;
     }
@@ -131,6 +164,8 @@ void SectionsAhead::start_makers() {
 
 void SectionsAhead::want(std::span<const ChunkPos> positions) {
     const uint64_t round = ++rounds_;
+    // Freed once the lock is let go: the makers must not wait while sections no longer wanted go.
+    std::vector<std::shared_ptr<Entry>> dropped;
     std::lock_guard held(line_->lock);
     // The line in the order asked for; a position listed twice is queued once.
     line_->queued.clear();
@@ -150,6 +185,7 @@ void SectionsAhead::want(std::span<const ChunkPos> positions) {
     std::erase_if(entries_, [&](auto& item) {
         if (item.second->round == round) return false;
         if (item.second->state == Entry::Queued) item.second->state = Entry::Dropped;
+        dropped.push_back(std::move(item.second));
         return true;  // work under way finishes on the pool and its section is thrown away
     });
     start_makers();
@@ -159,7 +195,8 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
     const Clock::time_point start = Clock::now();
     const bool bounded = streaming_wait_ != Clock::duration::max();
     const Clock::time_point deadline = bounded ? start + streaming_wait_ : Clock::time_point::max();
-    auto time_left = [&] { return !bounded || Clock::now() < deadline; };
+    // A section started with less than its own time left would hold the tick past the wait.
+    auto time_for_one = [&] { return !bounded || deadline - Clock::now() > line_->section_time; };
 
     std::vector<MadeSection> made(positions.size());
     std::vector<std::pair<size_t, std::shared_ptr<Entry>>> waiting;
@@ -193,13 +230,15 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
 
     // The server thread makes some itself rather than sit idle, while the wait lasts.
     for (auto& [i, entry] : waiting) {
-        if (!time_left()) break;
+        if (!time_for_one()) break;
         if (entry->state != Entry::Queued) continue;
         entry->state = Entry::Running;
         held.unlock();
-        MadeSection section = line_->make(entry->pos);
+        Clock::duration took{};
+        MadeSection section = line_->make(entry->pos, took);
         held.lock();
-        line_->finish(*entry, std::move(section));
+        line_->note_time(took);
+        line_->finish(*entry, std::move(section));  // the thread to wake is this one
     }
     auto all_done = [&] { return line_->awaited == 0; };
     if (bounded)

@@ -35,6 +35,10 @@ struct MadeSection {
 // The most a streaming tick waits for sections; what is not ready by then goes in a later tick.
 inline constexpr std::chrono::milliseconds kStreamingWait{5};
 
+// How far below the server thread the pool's makers run (niceness steps): a tick never waits
+// for a core behind them.
+inline constexpr int kMakerNiceness = 5;
+
 // The sections stay apart from the store, so nothing the rules see changes, until a load
 // takes them.
 class SectionsAhead {
