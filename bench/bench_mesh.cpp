@@ -1,6 +1,7 @@
 // Section meshing on hand-built neighbourhoods: air, a grassy surface (also lit by torches), a cave, leaves and open water.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -99,7 +100,10 @@ void BM_mesh_section_cave(benchmark::State& state) { run(state, make_job({0, -2,
 void BM_mesh_section_leaves(benchmark::State& state) { run(state, make_job({0, 0, 0}, leaves)); }
 void BM_mesh_section_water(benchmark::State& state) { run(state, make_job({0, 0, 0}, sea)); }
 
-#define MESH_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true)
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define MESH_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", smallest)
 MESH_BENCH(BM_mesh_section_air);
 MESH_BENCH(BM_mesh_section_surface);
 MESH_BENCH(BM_mesh_section_lit);
