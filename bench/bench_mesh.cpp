@@ -18,6 +18,7 @@ SharedSection make_section(ChunkPos p, const WorldFn& world) {
         for (int z = 0; z < 16; ++z)
             for (int x = 0; x < 16; ++x) s->chunk.set(x, y, z, world(16 * p.x + x, 16 * p.y + y, 16 * p.z + z));
     s->non_air = count_non_air(s->chunk);
+    s->may_hold_light_sources = holds_light_sources(s->chunk);  // as the client's copy learns it
     return s;
 }
 

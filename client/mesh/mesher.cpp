@@ -462,7 +462,7 @@ void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) 
     auto reach = [](int x, int y, int z) { return kReach[x] + kReach[y] + kReach[z]; };
     for (int s = 0; s < 27; ++s) {
         const SharedSection& sec = job.neighbours[s];
-        if (!sec || sec->non_air == 0) continue;
+        if (!sec || sec->non_air == 0 || !sec->may_hold_light_sources) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
         const EmitterRuns runs = find_emitters(bytes);
         if ((runs[0] | runs[1]) == 0) continue;
@@ -868,6 +868,11 @@ const std::array<uint8_t, 256>& light_emission_table() {
         return t;
     }();
     return table;
+}
+
+bool holds_light_sources(const Chunk& chunk) {
+    const EmitterRuns runs = find_emitters(reinterpret_cast<const uint8_t*>(chunk.blocks.data()));
+    return (runs[0] | runs[1]) != 0;
 }
 
 SectionMeshes mesh_section(const MeshJob& job) {
