@@ -2,7 +2,7 @@
 // picking and actions, over generated surface sections.
 #include <benchmark/benchmark.h>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/input_phase.h"
 #include "client/game/play/actions.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "server/server.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 #include "server/tests/net_client.h"
 #include "server/tests/temp_dir.h"
 

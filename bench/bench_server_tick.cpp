@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <string>
 
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 #include "server/tests/temp_dir.h"
 #include "server/game/creatures.h"
 #include "server/game/tick.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 namespace {

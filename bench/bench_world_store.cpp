@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "server/world/block_changes.h"
-#include "server/world/world_folder.h"
+#include "server/game/block_changes.h"
+#include "server/game/world_folder.h"
 #include "server/tests/temp_dir.h"
 #include "server/world/world_store.h"
 

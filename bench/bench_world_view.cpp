@@ -6,8 +6,8 @@
 
 #include "client/tests/game_fixtures.h"
 #include "client/world_view/entity_geometry.h"
-#include "client/world_view/world_animation.h"
-#include "client/world_view/world_pictures.h"
+#include "client/game/world_animation.h"
+#include "client/game/world_pictures.h"
 #include "common/worldgen/generate.h"
 
 namespace quervel {

@@ -172,9 +172,7 @@ std::string container_to_text(int32_t x, int32_t y, int32_t z, const Container& 
     for (size_t i = 0; i < c.slots.size(); ++i) {
         const Slot& s = c.slots[i];
         if (!s) continue;
-        // Wear is capped so that it never spills into the rune's digits.
-        const uint32_t extra = uint32_t{s->rune} * 10000u + std::min<uint32_t>(s->wear, 9999u);
-        fmt::format_to(std::back_inserter(out), " {} {} {} {}", i, to_byte(s->item), s->count, extra);
+        fmt::format_to(std::back_inserter(out), " {} {} {} {}", i, to_byte(s->item), s->count, stack_extra(*s));
     }
     return out;
 }
@@ -203,7 +201,7 @@ std::optional<PlacedContainer> container_from_text(std::string_view line) {
         const auto count = parse_number<uint8_t>(words[i + 2]);
         const auto extra = parse_number<uint32_t>(words[i + 3]);
         if (!count || !extra) return std::nullopt;
-        if (*count == 0) continue;
+        if (*count == 0 || *extra > kMaxStackExtra) continue;
         c.slots[*slot] = ItemStack{static_cast<Block>(*item), *count, static_cast<uint16_t>(*extra % 10000),
                                    static_cast<uint8_t>(*extra / 10000)};
     }

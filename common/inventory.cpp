@@ -12,6 +12,12 @@
 namespace quervel {
 namespace {
 
+// A whole number with an optional sign, whatever its size.
+bool integer_word(std::string_view word) {
+    if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+    return !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Room left in a stack below its kind's limit (0 when full or over-full).
 uint32_t room_in(const ItemStack& s) {
     uint32_t limit = max_stack(s.item);
@@ -153,9 +159,7 @@ std::string inventory_to_text(std::span<const Slot> slots) {
     for (size_t i = 0; i < slots.size(); ++i) {
         const Slot& s = slots[i];
         if (!s) continue;
-        // Wear is capped so that it never spills into the rune's digits.
-        uint32_t packed = uint32_t(s->rune) * 10000u + std::min<uint32_t>(s->wear, 9999u);
-        fmt::format_to(std::back_inserter(out), "{} {} {} {}\n", i, to_byte(s->item), s->count, packed);
+        fmt::format_to(std::back_inserter(out), "{} {} {} {}\n", i, to_byte(s->item), s->count, stack_extra(*s));
     }
     return out;
 }
@@ -168,16 +172,24 @@ Inventory inventory_from_text(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
         std::vector<uint32_t> numbers;
+        bool out_of_range = false;
         for (std::string_view word : ascii_words(line)) {
-            if (auto v = parse_number<uint32_t>(word)) numbers.push_back(*v);
+            if (auto v = parse_number<uint32_t>(word)) {
+                numbers.push_back(*v);
+            } else if (integer_word(word)) {
+                // Skipping it would let the next number take its field.
+                out_of_range = true;
+                break;
+            }
             if (numbers.size() == 4) break;
         }
-        if (numbers.size() < 3) continue;
+        if (out_of_range || numbers.size() < 3) continue;
         uint32_t slot = numbers[0];
-        uint32_t kind = numbers[1] & 0xFF;
+        uint32_t kind = numbers[1];
         uint32_t count = numbers[2];
         uint32_t packed = numbers.size() > 3 ? numbers[3] : 0;
         if (kind >= kBlockKinds || slot >= kInventorySlots || kind == 0 || count == 0) continue;
+        if (packed > kMaxStackExtra) continue;
         Block item = static_cast<Block>(kind);
         uint8_t stored = max_stack(item) == 1 ? 1 : static_cast<uint8_t>(std::min<uint32_t>(count, 64));
         inv[slot] = ItemStack{item, stored, static_cast<uint16_t>(packed % 10000), static_cast<uint8_t>(packed / 10000)};

@@ -25,4 +25,11 @@ using Inventory = std::array<Slot, kInventorySlots>;
 
 constexpr uint8_t stack_rune(const ItemStack& s) { return s.rune >= 5 ? 0 : s.rune; }
 
+// The one number that the text lines store for wear and rune: rune × 10000 + wear, the wear capped
+// so that it never spills into the rune's digits. A larger number is out of range.
+inline constexpr uint32_t kMaxStackExtra = 255u * 10000u + 9999u;
+constexpr uint32_t stack_extra(const ItemStack& s) {
+    return uint32_t{s.rune} * 10000u + (s.wear < 9999u ? s.wear : 9999u);
+}
+
 }  // namespace quervel

@@ -2,8 +2,6 @@
 #include "server/command_line.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +10,7 @@
 #include "common/protocol/client_message.h"
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
+#include "common/util/utf8.h"
 #include "common/version.h"
 
 namespace quervel {
@@ -39,27 +38,6 @@ constexpr int32_t kMinViewDistance = 2;
 
 bool is_utf8(std::string_view text) {
     return is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0;
-    int32_t end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "server/net/connection.h"
 #include "server/net/events.h"
-#include "server/world/world_folder.h"
+#include "server/game/tick.h"
 
 namespace quervel {
 

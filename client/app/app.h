@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "client/audio/audio.h"
-#include "client/app/frame_input.h"
-#include "client/app/gpu_state.h"
+#include "client/input/frame_input.h"
+#include "client/render/gpu_state.h"
 #include "client/game/game_session.h"
 #include "client/menu/menu_state.h"
 #include "client/shell/options.h"

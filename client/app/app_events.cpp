@@ -40,6 +40,9 @@ void on_button(App& app, const app_event::MouseButton& e) {
             app.clicked = true;
             in.left_clicked = true;
             in.left_held = app.grabbed;
+            in.left_released = false;
+        } else if (in.left_clicked) {
+            in.left_released = true;  // the frame clears the hold
         } else {
             in.left_held = false;
         }
@@ -49,6 +52,9 @@ void on_button(App& app, const app_event::MouseButton& e) {
             if (app.grabbed) in.right_grab_clicked = true;
             in.right_clicked = true;
             in.right_held = app.grabbed;
+            in.right_released = false;
+        } else if (in.right_clicked) {
+            in.right_released = true;  // the frame clears the hold
         } else {
             in.right_held = false;
         }

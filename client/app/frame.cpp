@@ -195,6 +195,9 @@ void clear_frame_input(App& app) {
     in.mouse_motion = {0.0, 0.0};
     in.left_grab_clicked = in.right_grab_clicked = false;
     in.left_clicked = in.right_clicked = false;
+    if (in.left_released) in.left_held = false;
+    if (in.right_released) in.right_held = false;
+    in.left_released = in.right_released = false;
     app.clicked = false;
 }
 

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <numbers>
 #include <optional>
 
 namespace quervel {
@@ -24,12 +26,28 @@ std::optional<SampleFormat> format_of(SDL_AudioFormat f) {
     }
 }
 
+uint32_t power_of_two_at_least(uint32_t n) {
+    uint32_t p = 1;
+    while (p < n && p < 0x8000) p *= 2;
+    return p;
+}
+
 std::string sdl_error() {
     const char* e = SDL_GetError();
     return e && *e ? e : "erreur inconnue";
 }
 
 }  // namespace
+
+uint16_t output_buffer_frames(uint32_t rate, uint32_t device_frames) {
+    constexpr uint32_t kLongest = 1024, kLongestRate = 48000, kShortest = 128;
+    // The power of two nearest (by ratio) to 21.3 ms at this rate: 1,024 frames at 44.1 and 48 kHz.
+    const double ideal = static_cast<double>(std::clamp<uint32_t>(rate, 8000, 384000)) * kLongest / kLongestRate;
+    uint32_t longest = kShortest;
+    while (static_cast<double>(longest) * std::numbers::sqrt2 < ideal) longest *= 2;
+    if (device_frames == 0) return static_cast<uint16_t>(longest);
+    return static_cast<uint16_t>(std::clamp(power_of_two_at_least(device_frames), kShortest, longest));
+}
 
 std::expected<std::unique_ptr<OutputDevice>, std::string> OutputDevice::open_default(OutputCallback callback,
                                                                                      void* user) {
@@ -38,7 +56,7 @@ std::expected<std::unique_ptr<OutputDevice>, std::string> OutputDevice::open_def
     // The device's own configuration where SDL knows it; else 48 kHz stereo float, and SDL
     // may change the rate and the channels to what the card has.
     SDL_AudioSpec want{};
-    SDL_AudioSpec preferred{};
+    SDL_AudioSpec preferred{};  // `samples` stays 0 where the platform names no buffer length
     char* name = nullptr;
     if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0 && preferred.channels > 0) {
         want.freq = preferred.freq;
@@ -50,7 +68,8 @@ std::expected<std::unique_ptr<OutputDevice>, std::string> OutputDevice::open_def
         want.format = AUDIO_F32SYS;
     }
     SDL_free(name);
-    want.samples = 0;  // SDL's own choice of buffer length
+    // Not 0: SDL's own choice is 46 ms rounded up, 4,096 frames at 48 kHz.
+    want.samples = output_buffer_frames(static_cast<uint32_t>(want.freq), preferred.samples);
     want.callback = callback;
     want.userdata = user;
 

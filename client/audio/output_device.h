@@ -16,6 +16,11 @@ struct OutputShape {
     uint32_t buffer_frames = 0;
 };
 
+// The buffer asked of the device, in frames: the device's own length when the platform names
+// one, as a power of two (SDL wants one), and never longer than 1,024 frames at 48 kHz
+// (21 ms), so an effect is heard within a buffer or two of the frame that raised it.
+uint16_t output_buffer_frames(uint32_t rate, uint32_t device_frames);
+
 // Called on the device's own thread with a buffer to fill completely.
 using OutputCallback = void (*)(void* user, uint8_t* bytes, int length);
 

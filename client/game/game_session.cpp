@@ -9,7 +9,7 @@
 #include "client/game/play/movement.h"
 #include "client/game/play/picking.h"
 #include "client/game/server_messages.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 

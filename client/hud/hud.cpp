@@ -49,6 +49,7 @@ struct Hud {
     float t;  // seconds since the session started
     bool boss_shown = false;
     float quest_top = 0;  // y_q
+    float top_block = 0;  // the lowest edge of the texts along the top, which the chat stays below
 
     void rect(float x0, float y0, float x1, float y1, Rgba c) { push_flat_rect(b, x0, y0, x1, y1, c); }
     void whole_window(Rgba c) { rect(0, 0, W, H, c); }
@@ -97,6 +98,7 @@ void boss_bar(Hud& h) {
         return;
     h.boss_shown = true;
     const float u = h.u, c = h.W / 2;
+    h.top_block = std::max(h.top_block, 52 * u);
     draw_text_centered(h.b, c, 14 * u, 2.5f * u, mob_display_name(boss.kind), {0.86f, 0.72f, 1, 1});
     h.rect(c - 262 * u, 32 * u, c + 262 * u, 52 * u, {0, 0, 0, 0.7f});
     const float fill = std::clamp(static_cast<float>(boss.health) / static_cast<float>(boss.max_health), 0.0f, 1.0f);
@@ -154,6 +156,7 @@ void hover_hint(Hud& h) {
     const float u = h.u, top = h.boss_shown ? 62 * u : 12 * u;
     const float w = text_width(*h.s.hover_text, 2 * u);
     h.rect(h.W / 2 - w / 2 - 8 * u, top, h.W / 2 + w / 2 + 8 * u, top + 24 * u, {0, 0, 0, 0.55f});
+    h.top_block = std::max(h.top_block, top + 24 * u);
     draw_text_centered(h.b, h.W / 2, top + 7 * u, 2 * u, *h.s.hover_text, kWhite);
 }
 
@@ -162,6 +165,7 @@ void quest_line(Hud& h) {
     const float u = h.u, y = h.quest_top;
     const Rgba title_colour{1, 0.88f, 0.6f, 1};
     if (h.s.quest >= kQuestCount) {
+        h.top_block = std::max(h.top_block, y + 24 * u);
         shadowed_text(h.b, h.W - 14 * u - text_width(kAllQuestsDone, 2 * u), y + 6 * u, 2 * u, kAllQuestsDone,
                       title_colour);
         return;
@@ -170,6 +174,7 @@ void quest_line(Hud& h) {
     const float b = std::max(text_width(q.title, 2 * u), text_width(q.instruction, 1.5f * u));
     const float t = h.W - b - 22 * u;
     h.rect(t - 8 * u, y, h.W - 8 * u, y + 40 * u, {0, 0, 0, 0.42f});
+    h.top_block = std::max(h.top_block, y + 40 * u);
     shadowed_text(h.b, t, y + 6 * u, 2 * u, q.title, title_colour);
     shadowed_text(h.b, t, y + 24 * u, 1.5f * u, q.instruction, {1, 1, 1, 0.8f});
 }
@@ -199,8 +204,10 @@ struct Hotbar {
     float x0, y0;
 };
 
-Hotbar hotbar(Hud& h) {
-    const float u = h.u, x0 = h.W / 2 - 225 * u, y0 = h.H - 60 * u;
+Hotbar hotbar_place(const Hud& h) { return {h.W / 2 - 225 * h.u, h.H - 60 * h.u}; }
+
+void hotbar(Hud& h, Hotbar bar) {
+    const float u = h.u, x0 = bar.x0, y0 = bar.y0;
     h.rect(x0 - 3 * u, y0 - 3 * u, x0 + 453 * u, y0 + 53 * u, {0.08f, 0.08f, 0.1f, 0.55f});
     for (int i = 0; i < kHotbarSlots; ++i) {
         const float x = x0 + 50 * u * static_cast<float>(i);
@@ -208,19 +215,22 @@ Hotbar hotbar(Hud& h) {
         if (const Slot& slot = h.s.inventory[i]) draw_item_stack(h.b, x + 25 * u, y0 + 25 * u, 50 * u, *slot, u);
         if (i == h.s.hotbar_slot) draw_outline(h.b, x - u, y0 - u, 52 * u, 52 * u, 3 * u, {1, 0.95f, 0.8f, 1});
     }
-    return {x0, y0};
 }
 
 // Heart rows: ten hearts, and one more for every second level up to twenty more.
 int heart_count(const GameSession& s) { return max_health(s.level) / 2; }
 int heart_rows(const GameSession& s) { return (heart_count(s) + 9) / 10; }
 
+// The held item's name: above the hotbar in Creative, above the hearts in Survival.
+float held_name_y(const Hud& h, Hotbar bar) {
+    return h.s.mode == GameMode::Creative ? bar.y0 - 22 * h.u
+                                          : bar.y0 - 40 * h.u - 16 * h.u * static_cast<float>(heart_rows(h.s));
+}
+
 void held_name(Hud& h, Hotbar bar) {
     const std::optional<ItemStack> held = held_stack(h.s);
     if (!held || h.s.panel_open) return;
-    const float y = h.s.mode == GameMode::Creative ? bar.y0 - 22 * h.u
-                                                   : bar.y0 - 40 * h.u - 16 * h.u * static_cast<float>(heart_rows(h.s));
-    draw_text_centered(h.b, h.W / 2, y, 2 * h.u, block_name(held->item), kWhite);
+    draw_text_centered(h.b, h.W / 2, held_name_y(h, bar), 2 * h.u, block_name(held->item), kWhite);
 }
 
 void hearts(Hud& h, Hotbar bar) {
@@ -294,29 +304,50 @@ void name_tags(Hud& h) {
     }
 }
 
-void chat(Hud& h) {
-    const float u = h.u, H = h.H, right = 8 * u + 0.6f * h.W;
-    // A line longer than its box stops at the box's edge.
+// The chat stands above everything around the hotbar: its lowest row ends 4u above the held
+// item's name (whose accent row is 2u above its y), wherever that name is in this mode, held or
+// not; its rows stop below the texts along the top. A line wider than the box takes more rows,
+// and the limits count rows: a line is shown whole, or as its first rows when it alone is more
+// than the box holds, or not at all.
+void chat(Hud& h, Hotbar bar) {
+    const float u = h.u, right = 8 * u + 0.6f * h.W, row = 22 * u;
+    const float bottom = held_name_y(h, bar) - 6 * u;
+    const float width = right - 6 * u - 14 * u;  // the text's room: from 14u to 6u inside the edge
     const TextClip clip(h.b, right);
     const bool open = h.s.chat_line.has_value();
-    float y = H - 84 * u;
+    float y = bottom - row;  // the top of the lowest row
     if (open) {
-        h.rect(8 * u, H - 84 * u, right, H - 62 * u, {0, 0, 0, 0.6f});
+        h.rect(8 * u, y, right, bottom, {0, 0, 0, 0.6f});
+        // A line longer than the box shows its last row, where the typing goes on.
+        std::string_view tail = *h.s.chat_line;
+        if (text_width(tail, 2 * u) - 2 * u > width) {
+            const std::vector<std::string_view> rows = wrap_text(tail, 2 * u, width);
+            tail = rows.empty() ? std::string_view() : rows.back();  // empty: only spaces
+        }
         const bool caret = static_cast<int64_t>(std::floor(2 * h.t)) % 2 == 0;
-        draw_text(h.b, 14 * u, H - 79 * u, 2 * u, caret ? *h.s.chat_line + "_" : *h.s.chat_line, kWhite);
-        y = H - 110 * u;
+        draw_text(h.b, 14 * u, y + 5 * u, 2 * u, caret ? std::string(tail) + "_" : std::string(tail), kWhite);
+        y -= row + 4 * u;
     }
-    const size_t most = open ? kChatLinesOpen : kChatLinesClosed;
-    size_t shown = 0;
-    for (auto line = h.s.chat.rbegin(); line != h.s.chat.rend() && shown < most; ++line, ++shown, y -= 22 * u) {
+    const float top = h.top_block + 4 * u;
+    const size_t room = y < top ? 0 : static_cast<size_t>(std::floor((y - top) / row)) + 1;
+    size_t left = std::min(open ? kChatLinesOpen : kChatLinesClosed, room);
+    for (auto line = h.s.chat.rbegin(); line != h.s.chat.rend() && left > 0; ++line) {
         float a = 1;
         if (!open) {
             const float age = seconds_since(line->arrived, h.now);
             if (age > kChatFade) break;
             a = std::min(1.0f, std::max(0.0f, kChatFade - age));
         }
-        h.rect(8 * u, y, right, y + 22 * u, {0, 0, 0, 0.35f * a});
-        draw_text(h.b, 14 * u, y + 5 * u, 2 * u, line->text, {1, 1, 1, a});
+        std::vector<std::string_view> rows = wrap_text(line->text, 2 * u, width, left + 1);
+        if (rows.size() > left) {
+            if (line != h.s.chat.rbegin()) break;
+            rows.resize(left);
+        }
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r, y -= row) {
+            h.rect(8 * u, y, right, y + row, {0, 0, 0, 0.35f * a});
+            draw_text(h.b, 14 * u, y + 5 * u, 2 * u, *r, {1, 1, 1, a});
+        }
+        left -= rows.size();
     }
 }
 
@@ -334,6 +365,9 @@ void death_screen(Hud& h) {
     draw_text_centered(h.b, c, y + 15 * u, 2.5f * u, kRespawn, kWhite);
     h.s.respawn_button = {x, y, w, bh};
 }
+
+// Six rows 20u apart from 10u, each 18u with its shadow.
+float debug_lines_bottom(float u) { return 10 * u + 20 * u * 5 + 18 * u; }
 
 void debug_lines(Hud& h) {
     if (!h.s.show_debug) return;
@@ -389,12 +423,20 @@ void draw_hud_at(GameSession& session, UiBatch& batch, float width, float height
     bow_charge(h);
     crosshair(h);
     digging(h);
-    const Hotbar bar = hotbar(h);
-    held_name(h, bar);
-    mode_block(h, bar);
+    if (session.show_debug) h.top_block = std::max(h.top_block, debug_lines_bottom(scale));
+    // An open panel has the screen to itself: the hotbar, its surroundings and the chat, which its
+    // frame and help line would cover, wait until it closes.
+    const Hotbar bar = hotbar_place(h);
+    if (!session.panel_open) {
+        hotbar(h, bar);
+        held_name(h, bar);
+        mode_block(h, bar);
+    }
     name_tags(h);
-    chat(h);
-    if (session.panel_open) draw_open_panel(session, batch, width, height, scale);
+    if (session.panel_open)
+        draw_open_panel(session, batch, width, height, scale);
+    else
+        chat(h, bar);
     death_screen(h);
     debug_lines(h);
 }

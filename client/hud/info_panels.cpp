@@ -10,6 +10,7 @@
 
 #include "client/hud/hud_draw.h"
 #include "client/hud/markers.h"
+#include "client/hud/panels.h"
 #include "client/ui/font.h"
 #include "client/ui/icons.h"
 #include "common/combat_table.h"
@@ -60,9 +61,19 @@ void draw_figure(UiBatch& b, float ox, float oy, float u, Rgba body) {
     for (const Part& p : parts) push_flat_rect(b, ox + p.x * k, oy + p.y * k, ox + (p.x + p.w) * k, oy + (p.y + p.h) * k, p.colour);
 }
 
+// The sheet is 700u wide and, with its help line, takes 428u below its top, centred or 8u from
+// the window's top: it needs H ≥ 456u. A smaller window gets the whole sheet at the largest
+// quarter step of the unit that fits.
+float sheet_unit(float W, float H, float u) {
+    const float fit = std::min(W / 700, H / 456);
+    if (fit >= u) return u;
+    return std::max(0.25f, std::floor(4 * fit) / 4);
+}
+
 }  // namespace
 
-void draw_character_sheet(const GameSession& s, UiBatch& b, float W, float H, float u) {
+void draw_character_sheet(const GameSession& s, UiBatch& b, float W, float H, float scale) {
+    const float u = sheet_unit(W, H, scale);
     const float x = (W - 700 * u) / 2, y = std::max(8 * u, (H - 400 * u) / 2);
     push_flat_rect(b, x, y, x + 700 * u, y + 400 * u, {0.16f, 0.13f, 0.12f, 0.97f});
     draw_outline(b, x, y, 700 * u, 400 * u, 3 * u, kPanelEdge);
@@ -116,6 +127,10 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
     shadowed_text(b, x + 18 * u, y + 14 * u, 2.5f * u, "Journal de quêtes", kHeading);
     // On a narrow window a long hint stops at the frame's edge.
     const TextClip clip(b, x + layout.width);
+    // Hints start at 230u, or where the widest title shown ends ("La Mère des Marées" is longer).
+    float hint_x = 230 * u;
+    for (size_t j = 0; j < kQuestCount && j <= s.quest; ++j)
+        hint_x = std::max(hint_x, 38 * u + text_width(QUESTS[j].title, 2 * u));
     for (size_t j = 0; j < kQuestCount; ++j) {
         const float top = y + 46 * u + static_cast<float>(j) * row;
         const bool done = j < s.quest, current = j == s.quest;
@@ -125,10 +140,10 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
         const bool known = j <= s.quest;
         shadowed_text(b, x + 38 * u, top, 2 * u, known ? QUESTS[j].title : "???", colour);
         if (known)
-            shadowed_text(b, x + 230 * u, top, 1.5f * u, QUESTS[j].instruction,
+            shadowed_text(b, x + hint_x, top, 1.5f * u, QUESTS[j].instruction,
                           {colour.r, colour.g, colour.b, colour.a * 0.85f});
     }
-    draw_text_centered(b, W / 2, y + layout.height + 10 * u, 2 * u, "J ou Échap : fermer", kHelp);
+    draw_help(b, layout, W, u);
 }
 
 void draw_map_panel(const GameSession& s, UiBatch& b, float W, float H, float u) {
@@ -165,12 +180,16 @@ void draw_map_panel(const GameSession& s, UiBatch& b, float W, float H, float u)
     draw_text_centered(b, L + S / 2, 14 * u, 2 * u, "N", kWhite);
     const float x = s.position[0];
     const std::string_view region = x >= kRealmEdge ? "Terres Pâles" : x <= -kRealmEdge ? "Récif englouti" : "Monde";
-    draw_text_centered(b, W / 2, S + 20 * u, 1.5f * u,
-                       fmt::format("{} · {} {} {} · rouge : ennemis, blanc : animaux, vert : villageois · M ou "
-                                   "Échap : fermer",
-                                   region, saturating_cast<int32_t>(s.position[0]), saturating_cast<int32_t>(s.position[1]),
-                                   saturating_cast<int32_t>(s.position[2])),
-                       {1, 1, 1, 0.85f});
+    const std::string footer =
+        fmt::format("{} · {} {} {} · rouge : ennemis, blanc : animaux, vert : villageois · M ou Échap : fermer", region,
+                    saturating_cast<int32_t>(s.position[0]), saturating_cast<int32_t>(s.position[1]),
+                    saturating_cast<int32_t>(s.position[2]));
+    // A window narrower than the footer gets it in rows, 16.5u apart (the map leaves 110u below it).
+    float row_y = S + 20 * u;
+    for (std::string_view row : wrap_text(footer, 1.5f * u, W - 16 * u)) {
+        draw_text_centered(b, W / 2, row_y, 1.5f * u, row, {1, 1, 1, 0.85f});
+        row_y += 16.5f * u;
+    }
 }
 
 }  // namespace quervel

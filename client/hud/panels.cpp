@@ -22,33 +22,12 @@
 namespace quervel {
 namespace {
 
-constexpr std::string_view kHelpBagSurvival =
-    "Clic sur une recette : fabriquer · Maj+clic : tout · clic droit : moitié · hors du cadre : jeter";
-constexpr std::string_view kHelpBagCreative =
-    "Clic : prendre/poser · clic droit : moitié ou un seul · Maj+clic : ranger · hors du cadre : jeter";
-constexpr std::string_view kHelpCrafting = "Clic sur une recette : fabriquer · Maj+clic : autant que possible";
-constexpr std::string_view kHelpContainer = "Clic : prendre/poser · Maj+clic : transférer · clic droit : moitié ou un seul";
-constexpr std::string_view kHelpGuide = "Survolez un objet pour voir comment l'obtenir · G ou Échap : fermer";
-constexpr std::string_view kHelpRunes = "Tenez l'outil en main, puis cliquez sur une rune de votre sac";
-
 constexpr std::string_view kFurnaceInputHint = "À cuire : minerai, viande, sable, argile…";
 constexpr std::string_view kFurnaceFuelHint = "Combustible : charbon, bois, bâtons";
 constexpr std::string_view kFurnaceResultHint = "Résultat";
 
 constexpr Rgba kPanelFill{0.16f, 0.13f, 0.12f, 0.96f};
 constexpr Rgba kPanelEdge{0.86f, 0.74f, 0.55f, 0.9f};
-
-std::string_view help_line(uint8_t panel, GameMode mode) {
-    switch (panel) {
-        case panels::Bag: return mode == GameMode::Creative ? kHelpBagCreative : kHelpBagSurvival;
-        case panels::CraftingTable:
-        case panels::Trade: return kHelpCrafting;
-        case panels::Container: return kHelpContainer;
-        case panels::Guide: return kHelpGuide;
-        case panels::Runes: return kHelpRunes;
-        default: return {};
-    }
-}
 
 // The guide's rows never change; built once rather than every frame.
 const std::vector<RecipeEntry>& guide_rows() {
@@ -110,6 +89,14 @@ bool dimmed(const GameSession& s, const LayoutEntry& e) {
     return false;
 }
 
+// The scale of a square's count, rune mark and wear bar: u down to the squares of 26u; smaller
+// squares, which only windows too small for their panel get, take it down in quarter steps so
+// that two-digit counts stay apart.
+float stack_scale(float size, float u) {
+    const float fit = size / (26 * u);
+    return fit >= 1 ? u : u * std::max(0.25f, std::floor(4 * fit) / 4);
+}
+
 void draw_entry(const GameSession& s, UiBatch& b, const LayoutEntry& e, float size, float u, bool hovered) {
     Rgba cell{0, 0, 0, 0.32f};
     if (hovered)
@@ -120,7 +107,7 @@ void draw_entry(const GameSession& s, UiBatch& b, const LayoutEntry& e, float si
     if (e.kind == EntryKind::Slot && e.value == s.hotbar_slot)
         draw_outline(b, e.x, e.y, size, size, 2 * u, {1, 0.95f, 0.8f, 0.8f});
     if (const std::optional<ItemStack> content = entry_content(s, e))
-        draw_item_stack(b, e.x + size / 2, e.y + size / 2, size, *content, u);
+        draw_item_stack(b, e.x + size / 2, e.y + size / 2, size, *content, stack_scale(size, u));
     if (dimmed(s, e)) push_flat_rect(b, e.x, e.y, e.x + size, e.y + size, {0.08f, 0.05f, 0.05f, 0.62f});
 }
 
@@ -193,13 +180,13 @@ TooltipLines tooltip_of(const GameSession& s, const LayoutEntry& e) {
 void pointer(const GameSession& s, UiBatch& b, const LayoutEntry* hovered, float size, float W, float u) {
     const float mx = s.mouse[0], my = s.mouse[1];
     if (const auto* item = std::get_if<carry::CatalogueItem>(&s.carry)) {
-        draw_item_stack(b, mx, my, size, {item->item, max_stack(item->item)}, u);
+        draw_item_stack(b, mx, my, size, {item->item, max_stack(item->item)}, stack_scale(size, u));
         return;
     }
     if (const auto* from = std::get_if<carry::FromSlot>(&s.carry)) {
         if (Slot stack = inventory_slot(s, from->slot)) {
             stack->count = from->count;
-            draw_item_stack(b, mx, my, size, *stack, u);
+            draw_item_stack(b, mx, my, size, *stack, stack_scale(size, u));
         }
         return;
     }
@@ -222,6 +209,10 @@ void draw_tooltip(const TooltipContext& c, UiBatch& batch, std::span<const std::
     for (size_t i = 0; i < lines.size(); ++i)
         draw_text(batch, x + 6 * u, y + 6 * u + 22 * u * static_cast<float>(i), 2 * u, lines[i],
                   i == 0 ? kWhite : Rgba{1, 0.85f, 0.6f, 1});
+}
+
+void draw_help(UiBatch& batch, const InventoryLayout& layout, float width, float u) {
+    for (const LayoutTitle& row : layout.help) draw_text_centered(batch, width / 2, row.y, 2 * u, row.text, {1, 1, 1, 0.75f});
 }
 
 void draw_open_panel(const GameSession& s, UiBatch& b, float W, float H, float u) {
@@ -247,7 +238,7 @@ void draw_open_panel(const GameSession& s, UiBatch& b, float W, float H, float u
     for (const LayoutEntry& e : layout.entries)
         draw_entry(s, b, e, size, u, hovered && hovered->kind == e.kind && hovered->value == e.value);
     furnace_gauges(s, b, layout, size, u);
-    draw_text_centered(b, W / 2, Y + Hp + 14 * u, 2 * u, help_line(s.panel, s.mode), {1, 1, 1, 0.75f});
+    draw_help(b, layout, W, u);
     pointer(s, b, hovered, size, W, u);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "client/game/game_session.h"
+#include "client/game/inventory/inventory_layout.h"
 #include "client/ui/ui_batch.h"
 
 namespace quervel {
@@ -16,6 +17,9 @@ struct TooltipContext {
 // One or two lines above and to the right of the pointer, kept inside the window sideways only.
 // No lines draw nothing.
 void draw_tooltip(const TooltipContext& context, UiBatch& batch, std::span<const std::string_view> lines);
+
+// The layout's help rows, each centred on the window.
+void draw_help(UiBatch& batch, const InventoryLayout& layout, float width, float u);
 
 // Whichever panel the session has open, as its layout places it, with the carried stack and the
 // tooltip of the entry under the pointer. Only reads the session.

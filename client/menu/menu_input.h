@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/menu/menu_state.h"
 
 namespace quervel {

@@ -1,14 +1,9 @@
 // Filtering typed text into the menus' fields, counted in characters rather than bytes.
 #include "client/menu/text_field.h"
 
-#include <unicode/utf8.h>
-
-#include <algorithm>
-#include <climits>
-
 #include "client/platform/keys.h"
 #include "common/util/utf8.h"
-#include "server/net/connection.h"
+#include "common/player_name.h"
 
 namespace quervel {
 
@@ -52,11 +47,7 @@ void edit_text_field(std::string& value, TextField field, const FrameInput& inpu
         value += bytes;
         ++count;
     });
-    if (key_pressed(input, key::Backspace) && !value.empty()) {
-        auto length = static_cast<int32_t>(std::min<size_t>(value.size(), INT32_MAX));
-        U8_BACK_1(reinterpret_cast<const uint8_t*>(value.data()), 0, length);
-        value.resize(static_cast<size_t>(length));
-    }
+    if (key_pressed(input, key::Backspace)) drop_last_utf8_char(value);
 }
 
 }  // namespace quervel

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 
 namespace quervel {
 

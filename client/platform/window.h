@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "client/app/app_events.h"
-#include "client/app/gpu_state.h"
+#include "client/platform/window_events.h"
+#include "client/render/gpu_state.h"
 
 namespace quervel {
 

@@ -1,8 +1,6 @@
 // The world scene: a fresh solo world, Ombrel (and Rival), the stages in their fixed order, one frame.
 #include "client/scene/scene_world.h"
 
-#include <unicode/utf8.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +11,7 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/client_world.h"
 #include "client/game/input/chat_line.h"
@@ -281,18 +279,34 @@ struct WorldScene {
         placements.push_back({Block::Torch, above_ground(spot(5, -4), 1)});
         placements.push_back({Block::Torch, above_ground(spot(5, 4), 1)});
 
+        auto tp_above = [&](BlockPos g) {
+            chat(fmt::format("/tp {} {} {}", num(static_cast<float>(g.x) + 0.5f), int64_t{g.y} + 2,
+                             num(static_cast<float>(g.z) + 0.5f)));
+        };
         const BlockPos g = find_ground(scene_offset_point(p, f, r), session->world);
-        chat(fmt::format("/tp {} {} {}", num(static_cast<float>(g.x) + 0.5f), int64_t{g.y} + 2,
-                         num(static_cast<float>(g.z) + 0.5f)));
+        // The crops 9 blocks ahead are beyond the server's reach from there: they are placed from
+        // 3 blocks ahead, and the player goes back before the picture.
+        const BlockPos near_crops = find_ground(spot(3, 0), session->world);
+        tp_above(g);
+        bool at_crops = false;
         for (const Placement& placement : placements) {
             const bool is_wheat = placement.block == Block::Wheat0 || placement.block == Block::Wheat1 ||
                                   placement.block == Block::Wheat2 || placement.block == Block::Wheat3;
+            if (const bool crop = is_wheat || placement.block == Block::Farmland; crop != at_crops) {
+                tp_above(crop ? near_crops : g);
+                at_crops = crop;
+            }
             const Block item = is_wheat ? Block::Seeds : placement.block;
             send(client_msg::SetSlot{8, ItemStack{item, 1, 0, 0}});
             send(client_msg::PlaceBlock{placement.pos, 8});
-            if (is_wheat && placement.block != Block::Wheat0) set_block(session->world, placement.pos, placement.block);
         }
         wait(1.5f, true);
+        // The grown stages, once the server's own answer (the seeds' first stage) is in: set
+        // earlier, that answer would take them back.
+        for (const Placement& placement : placements)
+            if (placement.block == Block::Wheat1 || placement.block == Block::Wheat2 || placement.block == Block::Wheat3)
+                set_block(session->world, placement.pos, placement.block);
+        wait(0.3f, true);
         session->show_debug = false;
     }
 

@@ -1,29 +1,22 @@
 // Cleaning the values of the client's "key=value" files.
 #include "client/shell/key_value_file.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "common/util/numeric.h"
+#include "common/util/utf8.h"
 
 namespace quervel {
 
 std::string clean_file_value(std::string_view value) {
     std::string out;
     out.reserve(value.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
-    const int32_t length = static_cast<int32_t>(value.size());
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for_each_utf8_char(value, [&](UChar32 c, std::string_view bytes) {
         if (c < 0) {
             out += "\xEF\xBF\xBD";
-            continue;
+            return;
         }
-        if (u_charType(c) == U_CONTROL_CHAR) continue;
-        out.append(value.data() + start, static_cast<size_t>(i - start));
-    }
+        if (u_charType(c) == U_CONTROL_CHAR) return;
+        out.append(bytes);
+    });
     return out;
 }
 

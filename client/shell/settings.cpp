@@ -11,7 +11,7 @@
 #include <fmt/core.h>
 
 #include "client/platform/data_folder.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 namespace quervel {
 

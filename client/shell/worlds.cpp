@@ -2,7 +2,6 @@
 #include "client/shell/worlds.h"
 
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <system_error>
@@ -11,14 +10,14 @@
 
 #include "client/platform/data_folder.h"
 #include "client/shell/key_value_file.h"
+#include "common/level_seed.h"
 #include "common/mob_kind.h"
 #include "common/protocol/wire.h"
 #include "common/util/numeric.h"
 #include "common/util/utf8.h"
 #include "server/config.h"
-#include "server/net/connection.h"
-#include "server/world/file_io.h"
-#include "server/world/world_text.h"
+#include "common/player_name.h"
+#include "common/util/file_io.h"
 
 namespace quervel {
 
@@ -41,9 +40,7 @@ std::string folder_stem(std::string_view name) {
     std::string trimmed = replaced.substr(first, last - first + 1);
     // The first 40 characters; trimmed holds valid UTF-8 only.
     size_t end = 0;
-    for (size_t count = 0; end < trimmed.size() && count < kFolderNameChars; ++count) {
-        U8_FWD_1_UNSAFE(trimmed.data(), end);
-    }
+    for (size_t count = 0; end < trimmed.size() && count < kFolderNameChars; ++count) next_utf8_char(trimmed, end);
     return trimmed.substr(0, end);
 }
 

@@ -7,7 +7,7 @@
 #include "client/shot/png.h"
 #include "client/textures/catalogue.h"
 #include "common/block.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 namespace quervel {
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "client/app/app_events.h"
+#include "client/app/frame.h"
 #include "client/app/sessions.h"
 #include "client/platform/keys.h"
 #include "client/tests/app_fixture.h"
@@ -72,9 +73,24 @@ TEST(AppEvents, WheelClicksAndMotion) {
     handle_app_event(app, MouseButton{Button::Left, true});
     EXPECT_TRUE(app.input.left_grab_clicked && app.input.left_held);
     EXPECT_EQ(app.input.mouse_motion, (std::array<double, 2>{4, -1}));
+    // Released before a frame saw the press: held until that frame is over.
     handle_app_event(app, MouseButton{Button::Left, false});
     handle_app_event(app, MouseButton{Button::Other, true});
+    EXPECT_TRUE(app.input.left_held);
+    clear_frame_input(app);
     EXPECT_FALSE(app.input.left_held);
+    // Pressed in one frame, released in a later one: the hold ends at once.
+    handle_app_event(app, MouseButton{Button::Right, true});
+    clear_frame_input(app);
+    EXPECT_TRUE(app.input.right_held);
+    handle_app_event(app, MouseButton{Button::Right, false});
+    EXPECT_FALSE(app.input.right_held);
+    // Pressed again after a quick click: the new press holds past the frame.
+    handle_app_event(app, MouseButton{Button::Left, true});
+    handle_app_event(app, MouseButton{Button::Left, false});
+    handle_app_event(app, MouseButton{Button::Left, true});
+    clear_frame_input(app);
+    EXPECT_TRUE(app.input.left_held);
 }
 
 TEST(AppEvents, LosingTheFocusPausesOnlyAGrabbedGame) {

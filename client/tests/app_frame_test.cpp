@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/app/app_events.h"
 #include "client/app/frame.h"
+#include "client/game/input/play_keys.h"
 #include "client/menu/pause_menu.h"
 #include "client/platform/keys.h"
 #include "client/tests/app_fixture.h"
@@ -83,6 +85,57 @@ TEST(AppFrame, MeshesGoUpBeforeTheRenderAndInputIsClearedAfter) {
     EXPECT_FLOAT_EQ(seen.camera.y, t.session().position[1] + 1.62f);
     EXPECT_EQ(seen.view_distance, 8u);
     EXPECT_FLOAT_EQ(seen.fov_y, 1.2217305f);
+}
+
+std::vector<ClientMessage> drain(PlayingApp& t) {
+    std::vector<ClientMessage> out;
+    while (auto m = t.outgoing->try_receive()) out.push_back(std::move(*m));
+    return out;
+}
+
+template <typename M>
+std::vector<M> only(const std::vector<ClientMessage>& messages) {
+    std::vector<M> out;
+    for (const ClientMessage& m : messages)
+        if (auto* x = std::get_if<M>(&m)) out.push_back(*x);
+    return out;
+}
+
+// At two frames a second a quick click or tap is over before the frame that sees it.
+TEST(AppFrame, PressesReleasedBeforeTheFrameStillAct) {
+    using namespace app_event;
+    PlayingApp t;
+    send_small_world(t);
+    GameSession& s = t.session();
+    for (int i = 0; i < 100 && !(s.movement_enabled && block_at(s.world, {8, 0, 8}) == Block::Stone); ++i) t.frame();
+    ASSERT_EQ(block_at(s.world, {8, 0, 8}), Block::Stone);
+    s.mode = GameMode::Creative;
+    s.flying = true;
+    s.position = {8.5f, 3.0f, 8.5f};
+    s.pitch = -kPitchLimit;  // straight down at the floor
+    s.inventory[s.hotbar_slot] = ItemStack{Block::Dirt, 1, 0, 0};
+    drain(t);
+
+    handle_app_event(t.app, MouseButton{Button::Right, true});
+    handle_app_event(t.app, MouseButton{Button::Right, false});
+    t.frame(0.5f);
+    const auto placed = only<client_msg::PlaceBlock>(drain(t));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].pos, (BlockPos{8, 1, 8}));
+    EXPECT_FALSE(t.app.input.right_held);  // the hold ended with the frame
+
+    handle_app_event(t.app, MouseButton{Button::Left, true});
+    handle_app_event(t.app, MouseButton{Button::Left, false});
+    t.frame(0.5f);
+    EXPECT_EQ(only<client_msg::BreakBlock>(drain(t)).size(), 1u);
+    EXPECT_FALSE(t.app.input.left_held);
+
+    for (int tap = 0; tap < 2; ++tap) {
+        handle_app_event(t.app, Key{key::Space, true, false});
+        handle_app_event(t.app, Key{key::Space, false, false});
+    }
+    t.frame(0.5f);
+    EXPECT_FALSE(s.flying);
 }
 
 TEST(AppFrame, TheTimeStepIsTheClockSinceTheLastFrameAndNeverNegative) {

@@ -53,6 +53,9 @@ TEST(AudioDevice, DiskDriverCapturesAClickVoice) {
     ASSERT_EQ(audio->output->format, SampleFormat::F32);
     ASSERT_EQ(audio->output->channels, 2u);
     EXPECT_GT(audio->rate, 0.0f);
+    // The device runs the short buffer asked, not SDL's own 4,096 frames.
+    EXPECT_EQ(audio->device->shape().buffer_frames, output_buffer_frames(static_cast<uint32_t>(audio->rate), 0));
+    EXPECT_LE(audio->device->shape().buffer_frames, 1024u);
     ASSERT_TRUE(add_voice(*audio->mixer, Voice{audio->bank.click, 0.0f, 1.0f, 0.5f, 0.25f}));
     ASSERT_TRUE(wait_until(
         [&] {
@@ -82,6 +85,21 @@ TEST(AudioDevice, DiskDriverCapturesAClickVoice) {
     EXPECT_NEAR(right, 0.7f * 0.25f * 0.8f, 0.01f);
     EXPECT_GT(sounding, click);
     EXPECT_LE(sounding, click * 2);
+}
+
+TEST(AudioDevice, BufferIsAtMostTwentyOneMillisecondsAndAPowerOfTwo) {
+    struct Case {
+        uint32_t rate, device_frames;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {48000, 0, 1024},     {44100, 0, 1024},  {96000, 0, 2048}, {22050, 0, 512},
+        {32000, 0, 512},      {48000, 256, 256}, {48000, 300, 512}, {48000, 4096, 1024},
+        {48000, 1, 128},      {8000, 0, 128},    {0, 0, 128},       {4000000000u, 0, 8192},
+        {48000, 65535, 1024},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output_buffer_frames(c.rate, c.device_frames), c.expected) << c.rate << " " << c.device_frames;
 }
 
 TEST(AudioDevice, DummyDriverRunsAndTheMusicArrives) {

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "client/tests/geometry_checks.h"
 #include "client/world_view/entity_geometry.h"
@@ -168,6 +173,134 @@ TEST(CreatureModels, VillagerColoursFollowTheShade) {
     EXPECT_EQ(parts[12].colour, 0xD9A984u) << "head";
     villager.shade = 250;  // row 0, skin entry 3
     EXPECT_EQ(mob_model_parts(villager, 0)[12].colour, 0xE6BE9Eu);
+}
+
+// The six kinds that move with the clock, part by part, from their formulas in double precision:
+// each row is a kind, a clock and a position, and the whole part list must match.
+struct Expected {
+    double x, y, z, w, h, d;
+    uint32_t colour;
+};
+
+std::vector<Expected> animated_parts(MobKind kind, double t, Vec3f at) {
+    std::vector<Expected> e;
+    auto add = [&](double x, double y, double z, double w, double h, double d, uint32_t c) {
+        e.push_back({x, y, z, w, h, d, c});
+    };
+    auto pair = [&](double x, double y, double z, double w, double h, double d, uint32_t c) {
+        add(-x, y, z, w, h, d, c);
+        add(x, y, z, w, h, d, c);
+    };
+    const double pi = std::numbers::pi;
+    switch (kind) {
+        case MobKind::Wisp: {
+            const double b = 0.05 * std::sin(6 * t + at[0]);
+            add(0, 0.1 + b, 0, 0.3, 0.3, 0.3, 0xD8FFF6);
+            add(0, b, 0, 0.16, 0.5, 0.16, 0x6AD8F4);
+            pair(0.08, 0.3 + b, -0.155, 0.05, 0.05, 0.02, 0x0E2A3A);
+            break;
+        }
+        case MobKind::SkyJelly: {
+            const double q = std::sin(2 * t + at[2]);
+            add(0, 0.62 + 0.04 * q, 0, 0.86 + 0.08 * q, 0.42, 0.86 + 0.08 * q, 0x8CD8F0);
+            add(0, 1 + 0.04 * q, 0, 0.5, 0.16, 0.5, 0xC8F2FF);
+            add(0, 0.7 + 0.04 * q, 0, 0.3, 0.26, 0.3, 0xFFB0E0);
+            const double h = 0.05 - 0.06 * q;
+            for (auto [x, z] : {std::pair{-0.28, -0.28}, {0.28, -0.28}, {-0.28, 0.28}, {0.28, 0.28}, {0.0, 0.0}})
+                add(x, h, z, 0.05, 0.58, 0.05, 0x8CD8F0);
+            break;
+        }
+        case MobKind::Vulture: {
+            const double f = 0.12 * std::sin(3 * t + at[0]);
+            add(0, 0.14, 0.05, 0.34, 0.26, 0.7, 0x3E332C);
+            add(0, 0.32, -0.34, 0.1, 0.1, 0.22, 0xD8C8B4);
+            add(0, 0.34, -0.46, 0.12, 0.13, 0.16, 0xC47A62);
+            add(0, 0.34, -0.57, 0.05, 0.05, 0.1, 0x2A241E);
+            pair(0.62, 0.3 + f, 0.05, 0.95, 0.04, 0.46, 0x2A231E);
+            add(0, 0.2, 0.48, 0.26, 0.04, 0.24, 0x2A231E);
+            break;
+        }
+        case MobKind::Eel:
+            for (int k = 0; k < 7; ++k)
+                add(0.14 * std::sin(6 * t - 0.9 * k), 0.1, -0.8 + 0.3 * k, 0.26 - 0.024 * k, 0.26 - 0.024 * k, 0.32,
+                    k % 2 ? 0x3A7076 : 0x2E5A5E);
+            pair(0.07, 0.24, -0.97, 0.05, 0.05, 0.02, 0xF2E25A);
+            break;
+        case MobKind::Watcher: {
+            const double b = 0.08 * std::sin(1.3 * t);
+            add(0, 0.4 + b, 0, 1.2, 0.8, 1, 0x6E687E);
+            add(0, 1.1 + b, 0, 2.1, 1.7, 1.5, 0xB4AEC2);
+            add(0, 1.5 + b, -0.78, 1.3, 0.8, 0.06, 0x8A8498);
+            add(0, 2.75 + b, 0, 1.4, 1.3, 1.3, 0xC8C2D4);
+            add(0, 3 + b, -0.67, 0.8, 0.62, 0.04, 0xFFF4C8);
+            add(0, 3.1 + b, -0.7, 0.4, 0.42, 0.04, 0x8A4AD8);
+            add(0, 3.2 + b, -0.73, 0.16, 0.2, 0.04, 0x120A22);
+            add(-0.56, 4.05 + b, 0, 0.2, 0.34, 0.2, 0x8CF0FF);
+            add(0, 4.05 + b, 0, 0.2, 0.48, 0.2, 0x8CF0FF);
+            add(0.56, 4.05 + b, 0, 0.2, 0.34, 0.2, 0x8CF0FF);
+            pair(1.62, 0.9 - b, -0.1, 0.72, 1.8, 0.8, 0x9C96AC);
+            for (int k = 0; k < 8; ++k)
+                add(2.9 * std::cos(0.9 * t + k * pi / 4), 1.5 + 0.7 * std::sin(1.7 * t + k),
+                    2.9 * std::sin(0.9 * t + k * pi / 4), 0.34, 0.34, 0.34, k % 2 ? 0xC8C2D4 : 0x8A4AD8);
+            break;
+        }
+        case MobKind::Tidemother: {
+            add(0, 0.7, 0.3, 3, 2.3, 2.3, 0x7A5E8E);
+            add(0, 1, 1.4, 2.2, 1.7, 0.7, 0x8E6EA2);
+            add(0, 1.3, 1.85, 1.3, 1.1, 0.4, 0xA482B8);
+            add(0, 0.5, -0.86, 2.2, 1.9, 0.14, 0xD8C8A8);
+            add(0, 1, -0.96, 1, 0.9, 0.06, 0xFFF4C8);
+            add(0, 1.14, -1, 0.52, 0.56, 0.05, 0x1C8A9E);
+            add(0, 1.26, -1.04, 0.18, 0.28, 0.04, 0x08181E);
+            add(-1.1, 2.9, 0.1, 0.3, 0.7, 0.3, 0xE86A9A);
+            add(0, 3, 0.3, 0.34, 0.8, 0.34, 0xF29A5E);
+            add(1.1, 2.9, 0.1, 0.3, 0.7, 0.3, 0xE86A9A);
+            for (int k = 0; k < 6; ++k) {
+                const double a = 2 * pi * k / 6, x = 1.2 * std::cos(a), z = 0.5 * std::sin(a) - 0.7, p = k + 1.1 * t;
+                for (int j = 0; j < 5; ++j) {
+                    const double sway = j == 0 ? 0 : 0.12 * j * std::sin(p + 0.8 * j);
+                    add(x + sway, 0.5 - 0.42 * j, z - 0.14 * j, 0.32 - 0.045 * j, 0.42, 0.32 - 0.045 * j,
+                        j % 2 ? 0x74588C : 0x5E4A72);
+                }
+            }
+            break;
+        }
+        default: break;
+    }
+    return e;
+}
+
+TEST(CreatureModels, AnimatedKindsFollowTheirClockFormulas) {
+    struct Case {
+        MobKind kind;
+        float t;
+        Vec3f at;
+    };
+    std::vector<Case> cases;
+    for (MobKind kind : {MobKind::Wisp, MobKind::SkyJelly, MobKind::Vulture, MobKind::Eel, MobKind::Watcher,
+                         MobKind::Tidemother})
+        for (float t : {0.0f, 0.7f, 2.3f, 41.9f})
+            for (Vec3f at : {Vec3f{10, 64, -5}, Vec3f{-3.25f, 70, 12.5f}}) cases.push_back({kind, t, at});
+    for (const Case& c : cases) {
+        ClientMob mob = mob_of(c.kind);
+        mob.position = mob.target_position = c.at;
+        const auto got = mob_model_parts(mob, c.t);
+        const auto want = animated_parts(c.kind, c.t, c.at);
+        ASSERT_EQ(got.size(), want.size()) << mob_enum_name(c.kind);
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::string where =
+                fmt::format("{} part {} at t = {}, x = {}", mob_enum_name(c.kind), i, c.t, c.at[0]);
+            const Expected& w = want[i];
+            EXPECT_NEAR(got[i].offset[0], w.x, 1e-4) << where;
+            EXPECT_NEAR(got[i].offset[1], w.y, 1e-4) << where;
+            EXPECT_NEAR(got[i].offset[2], w.z, 1e-4) << where;
+            EXPECT_NEAR(got[i].size[0], w.w, 1e-4) << where;
+            EXPECT_NEAR(got[i].size[1], w.h, 1e-4) << where;
+            EXPECT_NEAR(got[i].size[2], w.d, 1e-4) << where;
+            EXPECT_EQ(got[i].colour, w.colour) << where;
+            EXPECT_EQ(got[i].swing, 0) << where;
+        }
+    }
 }
 
 }  // namespace

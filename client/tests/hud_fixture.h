@@ -96,6 +96,42 @@ inline bool has_centred_text(const UiBatch& b, float centre_x, float y, float sc
     return find_run(b, piece).has_value();
 }
 
+// The texts a batch logged, each with its shadow (the same text, scale and size one font pixel
+// right and down) folded into its box.
+inline std::vector<TextBox> texts_with_shadows(const std::vector<TextBox>& log) {
+    std::vector<int> shadow_of(log.size(), -1);
+    for (size_t i = 0; i < log.size(); ++i)
+        for (size_t j = 0; j < log.size(); ++j) {
+            const TextBox &t = log[i], &d = log[j];
+            if (j != i && shadow_of[j] < 0 && d.text == t.text && near(d.scale, t.scale) &&
+                near(d.x0, t.x0 + t.scale) && near(d.y0, t.y0 + t.scale) && near(d.x1, t.x1 + t.scale)) {
+                shadow_of[j] = static_cast<int>(i);
+                break;
+            }
+        }
+    std::vector<TextBox> out;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (shadow_of[i] >= 0) continue;
+        TextBox t = log[i];
+        for (size_t j = 0; j < log.size(); ++j)
+            if (shadow_of[j] == static_cast<int>(i)) {
+                t.x1 = std::max(t.x1, log[j].x1);
+                t.y1 = std::max(t.y1, log[j].y1);
+            }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// Two boxes share some area (edges that touch do not count).
+inline bool overlap(float ax0, float ay0, float ax1, float ay1, float bx0, float by0, float bx1, float by1) {
+    constexpr float e = 1e-3f;
+    return ax0 < bx1 - e && bx0 < ax1 - e && ay0 < by1 - e && by0 < ay1 - e;
+}
+inline bool overlap(const TextBox& a, const TextBox& b) {
+    return overlap(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0, b.x1, b.y1);
+}
+
 inline ClientMob mob_at(MobKind kind, Vec3f position) {
     ClientMob m;
     m.kind = kind;
@@ -121,6 +157,14 @@ struct HudSession : LinkedSession {
         UiBatch b;
         draw_hud_at(session, b, w, h, u, now);
         return b;
+    }
+    // The texts drawn, shadows folded in, and the batch beside them.
+    std::vector<TextBox> texts_at(Instant now, float w, float h, UiBatch& b) {
+        std::vector<TextBox> log;
+        b.text_log = &log;
+        draw_hud_at(session, b, w, h, 1, now);
+        b.text_log = nullptr;
+        return texts_with_shadows(log);
     }
 };
 

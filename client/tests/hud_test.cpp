@@ -3,12 +3,15 @@
 
 #include <fmt/core.h>
 
-#include "client/app/frame_input.h"
+#include "client/app/sessions.h"
+#include "client/game/inventory/inventory_layout.h"
+#include "client/input/frame_input.h"
 #include "client/game/input/input_phase.h"
 #include "client/hud/hud.h"
 #include "client/tests/hud_fixture.h"
 #include "client/ui/icons.h"
 #include "common/quest.h"
+#include "common/recipes.h"
 
 namespace quervel {
 namespace {
@@ -24,6 +27,7 @@ using testing::HudSession;
 using testing::quad_at;
 using testing::quad_count;
 using testing::quads_coloured;
+using testing::overlap;
 
 constexpr Rgba kHeartRed{0.86f, 0.12f, 0.14f, 1}, kHeartDark{0.12f, 0.08f, 0.08f, 0.75f}, kHeartLight{1, 0.75f, 0.75f, 1};
 
@@ -286,7 +290,8 @@ TEST(Hud, MinimapSamplesMarkersAndArrow) {
 }
 
 TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
-    // Twenty fresh lines: 8 shown closed, 14 open under the typed line.
+    // Twenty fresh lines: 8 shown closed, 14 open under the typed line. In Survival at level 0
+    // the lowest row ends 6u above the held item's name, which stands at 720 - 116.
     HudSession f;
     GameSession& s = f.session;
     const Instant now = after(s, 30);
@@ -295,21 +300,27 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
     const float right = 8 + 0.6f * 1280;
     UiBatch closed = f.draw_at(now);
     EXPECT_EQ(quads_coloured(closed, box).size(), 8u);
-    EXPECT_TRUE(has_rect(closed, 8, 720 - 84, right, 720 - 62, box));
-    EXPECT_TRUE(has_text(closed, 14, 720 - 79, 2, "ligne 19"));
-    EXPECT_TRUE(has_text(closed, 14, 720 - 84 - 7 * 22 + 5, 2, "ligne 12"));
+    EXPECT_TRUE(has_rect(closed, 8, 720 - 144, right, 720 - 122, box));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 139, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(closed, 14, 720 - 144 - 7 * 22 + 5, 2, "ligne 12"));
 
     s.chat_line = "abc";
     // 30 s in: floor(60) is even, the caret shows; a quarter second later it does not.
     UiBatch open = f.draw_at(now);
     EXPECT_EQ(quads_coloured(open, box).size(), 14u);
-    EXPECT_TRUE(has_rect(open, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.6f}));
-    EXPECT_TRUE(has_text(open, 14, 720 - 79, 2, "abc_"));
-    EXPECT_TRUE(has_text(open, 14, 720 - 110 + 5, 2, "ligne 19"));
-    EXPECT_TRUE(has_text(open, 14, 720 - 110 - 13 * 22 + 5, 2, "ligne 6"));
+    EXPECT_TRUE(has_rect(open, 8, 720 - 144, right, 720 - 122, {0, 0, 0, 0.6f}));
+    EXPECT_TRUE(has_text(open, 14, 720 - 139, 2, "abc_"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 170 + 5, 2, "ligne 19"));
+    EXPECT_TRUE(has_text(open, 14, 720 - 170 - 13 * 22 + 5, 2, "ligne 6"));
     const UiBatch blink = f.draw_at(after(s, 30.75f));
-    EXPECT_TRUE(has_text(blink, 14, 720 - 79, 2, "abc"));
-    EXPECT_FALSE(has_text(blink, 14, 720 - 79, 2, "abc_"));
+    EXPECT_TRUE(has_text(blink, 14, 720 - 139, 2, "abc"));
+    EXPECT_FALSE(has_text(blink, 14, 720 - 139, 2, "abc_"));
+    // A typed line longer than its box shows its last row, where the typing goes on: 63
+    // characters fit from 14 to 770.
+    s.chat_line = std::string(100, 'a') + " fin";
+    EXPECT_TRUE(has_text(f.draw_at(now), 14, 720 - 139, 2, std::string(100 - 63, 'a') + " fin_"));
+    s.chat_line = std::string(200, ' ');
+    EXPECT_TRUE(has_text(f.draw_at(now), 14, 720 - 139, 2, "_"));
 
     // Closed, the newest line 10.5 s old hides the history; one 9.5 s old shows at half opacity.
     struct Case {
@@ -324,20 +335,182 @@ TEST(Hud, ChatFadesClosedAndShowsMoreOpen) {
                                                      std::chrono::duration<float>(c.age))});
         const UiBatch b = g.draw_at(at);
         const float a = c.alpha.value_or(0);
-        EXPECT_EQ(has_rect(b, 8, 720 - 84, right, 720 - 62, {0, 0, 0, 0.35f * a}), c.alpha.has_value()) << c.age;
-        EXPECT_EQ(has_text(b, 14, 720 - 79, 2, "bonjour", {1, 1, 1, a}), c.alpha.has_value()) << c.age;
-        EXPECT_FALSE(has_text(b, 14, 720 - 79 - 22, 2, "vieux", {1, 1, 1, 0}));
+        EXPECT_EQ(has_rect(b, 8, 720 - 144, right, 720 - 122, {0, 0, 0, 0.35f * a}), c.alpha.has_value()) << c.age;
+        EXPECT_EQ(has_text(b, 14, 720 - 139, 2, "bonjour", {1, 1, 1, a}), c.alpha.has_value()) << c.age;
+        EXPECT_FALSE(has_text(b, 14, 720 - 139 - 22, 2, "vieux", {1, 1, 1, 0}));
     }
 }
 
-TEST(Hud, LongChatLinesStopAtTheirBox) {
+TEST(Hud, AHugeChatLineShowsItsFirstRows) {
     HudSession f;
     f.session.chat.push_back({std::string(100000, 'W'), after(f.session, 1)});
     const UiBatch b = f.draw_at(after(f.session, 1));
-    // W is 13 runs of pixels; glyphs start every 12 px from 14 up to the box's edge at 776.
-    const size_t glyphs = (776 - 14 + 11) / 12;
+    // W is 13 runs of pixels; a row holds the glyphs whose ink ends inside the box's text room,
+    // 14 to 776 - 6: 63 of them. The line takes the closed chat's 8 rows and no more.
     const size_t w = quad_count(testing::text_batch(0, 0, 2, "W", kWhite));
-    EXPECT_EQ(quads_coloured(b, kWhite).size(), glyphs * w);
+    EXPECT_EQ(quads_coloured(b, kWhite).size(), 8 * 63 * w);
+    EXPECT_EQ(quads_coloured(b, {0, 0, 0, 0.35f}).size(), 8u);
+}
+
+// What the server says most at length: the command list, the refusal, a quest's reward, a
+// player's longest line; with the welcome lines of both modes.
+constexpr std::string_view kCommandList =
+    "Commandes : /gamemode, /time jour|midi|soir|nuit, /tp x y z, /spawn, /who, /seed, /niveau, /xp, /village, "
+    "/lieu, /meteo, /terrespales, /recif, /summon, /kill mobs";
+constexpr std::string_view kRefusal =
+    "Commande réservée aux administrateurs. Commandes libres : /who, /seed, /niveau, /aide";
+constexpr std::string_view kQuestReward = "Quête accomplie : La Mère des Marées ! Récompense : Cuirasse des marées × 1";
+
+std::vector<std::string> long_chat_lines() {
+    std::string said = "<Ombrel> ";
+    while (said.size() < 200) said += "quervel ";
+    return {std::string(kSurvivalMotd), std::string(kCreativeMotd), std::string(kCommandList), std::string(kRefusal),
+            std::string(kQuestReward), said};
+}
+
+// The item whose French name is the widest.
+Block widest_named_item() {
+    Block best = Block::Stone;
+    for (int b = 1; b < kBlockKinds; ++b)
+        if (text_width(block_name(static_cast<Block>(b)), 1) > text_width(block_name(best), 1)) best = static_cast<Block>(b);
+    return best;
+}
+
+// The quest whose hint is the widest.
+uint8_t widest_quest() {
+    uint8_t best = 0;
+    for (uint8_t q = 0; q < kQuestCount; ++q)
+        if (text_width(QUESTS[q].instruction, 1) > text_width(QUESTS[best].instruction, 1)) best = q;
+    return best;
+}
+
+TEST(Hud, NoTextMeetsAnotherTextTheHeartsOrTheHotbar) {
+    // A full chat of the longest lines, the widest quest below the minimap, the widest item name
+    // in hand, a hover hint; in both modes, with one and three rows of hearts, the chat closed
+    // and open, and with every panel. The pointer rests on nothing, so no tooltip floats.
+    struct Size {
+        float w, h;
+    };
+    struct Look {
+        const char* name;
+        GameMode mode;
+        uint8_t level;
+    };
+    struct Panel {
+        std::optional<uint8_t> panel;
+        std::optional<uint8_t> container;  // 0 chest, 1 furnace
+    };
+    const Size sizes[] = {{960, 540}, {1280, 720}, {1280, 760}, {1920, 1080}};
+    const Look looks[] = {{"survie", GameMode::Survival, 0}, {"survie niveau 45", GameMode::Survival, 45},
+                          {"créatif", GameMode::Creative, 0}};
+    std::vector<Panel> panel_cases = {{std::nullopt, std::nullopt}, {3, 0}, {3, 1}};
+    for (uint8_t p : {0, 1, 2, 4, 5, 6, 7, 8}) panel_cases.push_back({p, std::nullopt});
+    const std::vector<std::string> lines = long_chat_lines();
+
+    for (const Size& size : sizes)
+        for (const Look& look : looks)
+            for (const Panel& panel : panel_cases)
+                for (bool chat_open : {false, true}) {
+                    if (chat_open && panel.panel) continue;  // the chat is typed with no panel open
+                    HudSession f;
+                    GameSession& s = f.session;
+                    const Instant now = after(s, 30);
+                    s.mode = look.mode;
+                    s.level = look.level;
+                    s.health = static_cast<uint16_t>(max_health(look.level));
+                    s.quest = widest_quest();
+                    s.minimap.assign(49 * 49, Rgba{0.3f, 0.5f, 0.2f, 1});
+                    s.hover_text = "Coffre";
+                    s.hotbar_slot = 4;
+                    for (uint8_t i = 0; i < 36; ++i) s.inventory[i] = ItemStack{Block::Cobblestone, 64};
+                    s.inventory[4] = ItemStack{widest_named_item(), 1};
+                    for (int i = 0; i < 50; ++i) s.chat.push_back({lines[i % lines.size()], now});
+                    if (chat_open) s.chat_line = std::string(200, 'm');
+                    if (panel.panel) {
+                        s.panel_open = true;
+                        s.panel = *panel.panel;
+                        if (s.panel == panels::Journal) s.quest = kQuestCount;  // every title and hint shown
+                        if (panel.container) {
+                            s.container_kind = *panel.container;
+                            s.container_slots = std::vector<Slot>(*panel.container == 1 ? 3 : 27,
+                                                                  ItemStack{Block::Coal, 64});
+                        }
+                    }
+                    s.mouse = {0, 0};
+                    UiBatch b;
+                    const std::vector<TextBox> texts = f.texts_at(now, size.w, size.h, b);
+                    const std::string where = fmt::format("{}x{} {} panneau {} chat {}", size.w, size.h, look.name,
+                                                          panel.panel ? int{*panel.panel} : -1, chat_open);
+                    ASSERT_FALSE(texts.empty()) << where;
+
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        for (size_t j = i + 1; j < texts.size(); ++j)
+                            EXPECT_FALSE(overlap(texts[i], texts[j]))
+                                << where << ": « " << texts[i].text << " » and « " << texts[j].text << " »";
+
+                    // The hearts' pixels, and the hotbar's band, which only its own counts lie in.
+                    std::vector<size_t> hearts = quads_coloured(b, kHeartRed);
+                    for (Rgba c : {kHeartDark, kHeartLight})
+                        for (size_t q : quads_coloured(b, c)) hearts.push_back(q);
+                    const std::vector<size_t> band = quads_coloured(b, {0.08f, 0.08f, 0.1f, 0.55f});
+                    EXPECT_EQ(band.empty(), panel.panel.has_value()) << where;
+                    EXPECT_EQ(hearts.empty(), panel.panel || look.mode == GameMode::Creative) << where;
+                    for (const TextBox& t : texts) {
+                        for (size_t q : hearts) {
+                            const testing::Quad k = quad_at(b, q);
+                            EXPECT_FALSE(overlap(t.x0, t.y0, t.x1, t.y1, k.x0, k.y0, k.x1, k.y1))
+                                << where << ": « " << t.text << " » on the hearts";
+                        }
+                        for (size_t q : band) {
+                            const testing::Quad k = quad_at(b, q);
+                            const bool inside = t.x0 >= k.x0 && t.x1 <= k.x1 && t.y0 >= k.y0 && t.y1 <= k.y1;
+                            EXPECT_TRUE(inside || !overlap(t.x0, t.y0, t.x1, t.y1, k.x0, k.y0, k.x1, k.y1))
+                                << where << ": « " << t.text << " » on the hotbar";
+                        }
+                    }
+                }
+}
+
+TEST(Hud, TheCommandListWrapsWholeAndTheRowLimitsHold) {
+    const auto rows_of = [](const std::vector<TextBox>& texts, float top, float bottom) {
+        std::vector<const TextBox*> rows;
+        for (const TextBox& t : texts)
+            if (t.x0 >= 14 - 1e-3f && t.x0 <= 14 + 1e-3f && t.y0 >= top && t.y1 <= bottom) rows.push_back(&t);
+        std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->y0 < b->y0; });
+        return rows;
+    };
+    for (const float w : {960.0f, 1280.0f}) {
+        // The answer to "/aide" alone: several rows inside the box, which together hold it all.
+        HudSession f;
+        const Instant now = after(f.session, 5);
+        f.session.chat.push_back({std::string(kCommandList), now});
+        UiBatch b;
+        const std::vector<TextBox> texts = f.texts_at(now, w, 720, b);
+        const std::vector<const TextBox*> rows = rows_of(texts, 0, 720);
+        ASSERT_GE(rows.size(), 3u) << w;
+        std::string joined;
+        for (const TextBox* r : rows) {
+            joined += (joined.empty() ? "" : " ") + r->text;
+            EXPECT_LE(r->x1, 8 + 0.6f * w - 6) << r->text;
+        }
+        EXPECT_EQ(joined, kCommandList) << w;
+        for (std::string_view command : {"/gamemode", "/spawn", "/terrespales", "/recif", "/summon", "/kill mobs"})
+            EXPECT_NE(joined.find(command), std::string::npos) << command;
+        EXPECT_EQ(quads_coloured(b, {0, 0, 0, 0.35f}).size(), rows.size());
+
+        // Twenty of them: the closed chat holds 8 rows and the open one 14, counted in rows, and
+        // every line shown is shown whole.
+        for (int i = 0; i < 20; ++i) f.session.chat.push_back({std::string(kCommandList), now});
+        for (bool open : {false, true}) {
+            if (open) f.session.chat_line = "";
+            UiBatch full;
+            const std::vector<TextBox> shown = f.texts_at(now, w, 720, full);
+            const size_t boxes = quads_coloured(full, {0, 0, 0, 0.35f}).size();
+            EXPECT_LE(boxes, open ? 14u : 8u) << w;
+            EXPECT_GT(boxes, (open ? 14u : 8u) - rows.size()) << w;
+            EXPECT_EQ(boxes % rows.size(), 0u) << w << " " << open;
+        }
+    }
 }
 
 TEST(Hud, NameTagsInFrontAndInReach) {

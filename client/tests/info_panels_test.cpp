@@ -120,11 +120,13 @@ TEST(QuestJournal, MarkersTitlesAndHints) {
             EXPECT_TRUE(has_shadowed_text(b, l.x + 18, y, 2, done ? "+" : current ? ">" : "-", c)) << quest << " " << j;
             EXPECT_TRUE(has_shadowed_text(b, l.x + 38, y, 2, j <= quest ? QUESTS[j].title : "???", c));
             // A hint longer than the frame stops at its edge (at 1280 pixels, only a shadow's last glyph).
+            // Hints start at 230, or past "La Mère des Marées" (216 wide from 38) once it shows.
+            const float hint_x = quest >= 15 ? 38 + 216 : 230;
             UiBatch hint;
             hint.text_right = l.x + l.width;
             const Rgba hc{c.r, c.g, c.b, 0.85f * c.a};
-            draw_text(hint, l.x + 231.5f, y + 1.5f, 1.5f, QUESTS[j].instruction, {0, 0, 0, 0.55f * hc.a});
-            draw_text(hint, l.x + 230, y, 1.5f, QUESTS[j].instruction, hc);
+            draw_text(hint, l.x + hint_x + 1.5f, y + 1.5f, 1.5f, QUESTS[j].instruction, {0, 0, 0, 0.55f * hc.a});
+            draw_text(hint, l.x + hint_x, y, 1.5f, QUESTS[j].instruction, hc);
             EXPECT_EQ(testing::find_run(b, hint).has_value(), j <= quest) << j;
         }
         EXPECT_TRUE(has_centred_text(b, 640, l.y + l.height + 10, 2, "J ou Échap : fermer", {1, 1, 1, 0.75f}));

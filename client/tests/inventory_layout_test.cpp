@@ -6,6 +6,7 @@
 
 #include "client/game/game_session.h"
 #include "client/tests/game_fixtures.h"
+#include "client/ui/font.h"
 #include "common/recipes.h"
 
 namespace quervel {
@@ -95,7 +96,11 @@ TEST(InventoryLayout, SurvivalBagAt1280By720) {
     EXPECT_FLOAT_EQ(549 + 52 + 18, l.y + l.height);  // the hotbar ends one padding above the frame's bottom
 }
 
-TEST(InventoryLayout, SlotsShrinkToFitButNeverBelowHalf) {
+TEST(InventoryLayout, SlotsShrinkUntilTheFrameAndItsHelpLineFit) {
+    // The height is fixed + per_slot x s; when the shrunk size still leaves the help line (one
+    // row of 14u + 18u, or two rows, 54u, when the window is too narrow for one) below the window,
+    // s becomes the largest whole pixel that fits both from the top margin of 8u and centred
+    // 20u high: a height of at most min(H - 8u - help, H + 40u - 2 help).
     struct Case {
         const char* name;
         float w, h;
@@ -105,26 +110,38 @@ TEST(InventoryLayout, SlotsShrinkToFitButNeverBelowHalf) {
         float slot_size;
     };
     const Case cases[] = {
-        // The smallest window: 558 does not fit in 340, so 52 x 340 / 558.
-        {"survival bag, smallest window", 640, 400, panels::Bag, GameMode::Survival, 1, 52.0f * 340 / 558},
-        // 17 catalogue rows: 52 x 660 / 1286 is above 26.
-        {"creative bag", 1280, 720, panels::Bag, GameMode::Creative, 1, 52.0f * 660 / 1286},
-        {"creative bag, smallest window", 640, 400, panels::Bag, GameMode::Creative, 1, 26},
-        // 11 rows of recipes at u = 2: 1312 + 588 against 1320.
-        {"crafting table at u = 2", 2560, 1440, panels::CraftingTable, GameMode::Survival, 2, 104.0f * 1320 / 1900},
+        // Fixed 142, 8 per slot, two help rows: (400 + 40 - 108 - 142) / 8.
+        {"survival bag, smallest window", 640, 400, panels::Bag, GameMode::Survival, 1, 23},
+        // Fixed 194, 21 per slot: (720 - 8 - 32 - 194) / 21, (760 - 40 - 194) / 21, (400 - 62 - 194) / 21.
+        {"creative bag", 1280, 720, panels::Bag, GameMode::Creative, 1, 23},
+        {"creative bag, 760 high", 1280, 760, panels::Bag, GameMode::Creative, 1, 25},
+        {"creative bag, smallest window", 640, 400, panels::Bag, GameMode::Creative, 1, 6},
+        // Fixed 170, 15 per slot: (720 - 40 - 170) / 15 and (760 - 40 - 170) / 15.
+        {"crafting table", 1280, 720, panels::CraftingTable, GameMode::Survival, 1, 34},
+        {"crafting table, 760 high", 1280, 760, panels::CraftingTable, GameMode::Survival, 1, 36},
+        // At u = 2: (1440 - 16 - 64 - 340) / 15.
+        {"crafting table at u = 2", 2560, 1440, panels::CraftingTable, GameMode::Survival, 2, 68},
+        // A chest shrunk to 52 x 480 / 502 fits with its help line: that size stays.
+        {"chest, 540 high", 960, 540, panels::Container, GameMode::Survival, 1, 52.0f * 480 / 502},
         {"trades", 1280, 720, panels::Trade, GameMode::Survival, 1, 52},
         {"runes", 1280, 720, panels::Runes, GameMode::Survival, 1, 52},
     };
     for (const Case& c : cases) {
         Screen screen(c.w, c.h, c.panel, c.mode, c.u);
+        if (c.panel == panels::Container) screen.s.container_slots = std::vector<Slot>(27);
         const InventoryLayout l = inventory_layout(screen.s);
         EXPECT_NEAR(l.slot_size, c.slot_size, 1e-3) << c.name;
-        EXPECT_GE(l.slot_size, 26 * c.u) << c.name;
-        EXPECT_FLOAT_EQ(l.width, 36 * c.u + 32 * c.u + 9 * l.slot_size) << c.name;
+        // Nine squares with their gaps and padding, or the widest title with its padding.
+        float widest = 0;
+        for (const LayoutTitle& t : l.titles) widest = std::max(widest, text_width(t.text, 2.5f * c.u));
+        EXPECT_FLOAT_EQ(l.width, std::max(36 * c.u + 32 * c.u + 9 * l.slot_size, 36 * c.u + widest)) << c.name;
         EXPECT_GE(l.y, 8 * c.u) << c.name;
-        // The frame ends one padding below the hotbar.
+        // The frame ends one padding below the hotbar, and its help line below it ends in the window.
         const LayoutEntry& hotbar = find_entry(l, EntryKind::Slot, 0);
         EXPECT_NEAR(hotbar.y + l.slot_size + 18 * c.u, l.y + l.height, 1e-3) << c.name;
+        ASSERT_FALSE(l.help.empty()) << c.name;
+        EXPECT_FLOAT_EQ(l.help.front().y, l.y + l.height + 14 * c.u) << c.name;
+        EXPECT_LE(l.help.back().y + 18 * c.u, c.h) << c.name;
     }
 }
 

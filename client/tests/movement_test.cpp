@@ -121,6 +121,12 @@ TEST(Movement, StandingJumpingAndLanding) {
     EXPECT_NEAR(peak, 1.36f, 0.02f);
     EXPECT_NEAR(frames * kStep, 0.62f, 0.02f);
     EXPECT_NEAR(f.s.position[1], 64.0f, 0.01f);  // within one backoff step of the floor
+    // A tap over before the frame came: pressed, no longer held, a jump all the same.
+    run(f, {}, 1);
+    FrameInput tap;
+    tap.keys_pressed = {key::Space};
+    run(f, tap, 1);
+    EXPECT_GT(f.s.velocity[1], 0.0f);
 
     // Enough to climb onto a block one higher.
     Field step;

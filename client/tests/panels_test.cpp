@@ -124,12 +124,13 @@ TEST(Panels, CarriedCountsLeaveTheirSlot) {
         EXPECT_TRUE(f.at_pointer(b, {Block::Stone, c.carried}));
         EXPECT_TRUE(quads_coloured(b, kTooltipBox).empty());  // nothing explains a carried stack
     }
-    // A catalogue item rides the pointer as a full stack; a tool as one.
+    // A catalogue item rides the pointer as a full stack; a tool as one. (A window where the
+    // catalogue's squares keep their counts at full size.)
     for (const auto& [item, count] : {std::pair{Block::Stone, 64}, std::pair{Block::TideSword, 1}}) {
         PanelSession f(panels::Bag, GameMode::Creative);
         f.session.carry = carry::CatalogueItem{item};
         f.session.mouse = {30, 40};
-        EXPECT_TRUE(f.at_pointer(f.draw(), {item, static_cast<uint8_t>(count)})) << block_enum_name(item);
+        EXPECT_TRUE(f.at_pointer(f.draw(2560, 1440), {item, static_cast<uint8_t>(count)})) << block_enum_name(item);
     }
 }
 
@@ -284,6 +285,160 @@ TEST(Panels, HelpLineOfTheBagFollowsTheMode) {
         PanelSession f(panels::Bag, c.mode);
         const InventoryLayout l = f.layout();
         EXPECT_TRUE(has_centred_text(f.draw(), 640, l.y + l.height + 14, 2, c.help, {1, 1, 1, 0.75f}));
+    }
+}
+
+TEST(Panels, EveryPanelLiesInsideEveryWindow) {
+    // Each panel's frame and every text it draws (its title and its help line among them) stand
+    // inside the window, from the smallest window up; the help line is drawn whole.
+    struct Case {
+        const char* name;
+        uint8_t panel;
+        GameMode mode;
+        std::optional<uint8_t> container;
+        std::string_view title, help;
+    };
+    const Case cases[] = {
+        {"sac", panels::Bag, GameMode::Survival, std::nullopt, "Fabrication", panel_help_line(panels::Bag, GameMode::Survival)},
+        {"catalogue", panels::Bag, GameMode::Creative, std::nullopt, "Catalogue (créatif)",
+         panel_help_line(panels::Bag, GameMode::Creative)},
+        {"établi", panels::CraftingTable, GameMode::Survival, std::nullopt, "Établi",
+         panel_help_line(panels::CraftingTable, GameMode::Survival)},
+        {"four", panels::Container, GameMode::Survival, 1, "Four", panel_help_line(panels::Container, GameMode::Survival)},
+        {"coffre", panels::Container, GameMode::Survival, 0, "Coffre", panel_help_line(panels::Container, GameMode::Survival)},
+        {"échanges", panels::Trade, GameMode::Survival, std::nullopt, "Échanges avec le villageois",
+         panel_help_line(panels::Trade, GameMode::Survival)},
+        {"guide", panels::Guide, GameMode::Survival, std::nullopt, "Guide des recettes",
+         panel_help_line(panels::Guide, GameMode::Survival)},
+        {"quêtes", panels::Journal, GameMode::Survival, std::nullopt, "Journal de quêtes", "J ou Échap : fermer"},
+        {"runes", panels::Runes, GameMode::Survival, std::nullopt, "Graver l'objet en main",
+         panel_help_line(panels::Runes, GameMode::Survival)},
+        {"personnage", panels::Sheet, GameMode::Survival, std::nullopt, "Joueur", "C ou Échap : fermer"},
+        {"carte", panels::Map, GameMode::Survival, std::nullopt, "N", "M ou Échap : fermer"},
+    };
+    struct Size {
+        float w, h;
+    };
+    for (const Size size : {Size{640, 400}, Size{960, 540}, Size{1280, 720}, Size{1280, 760}, Size{1920, 1080}})
+        for (const Case& c : cases) {
+            PanelSession f(c.panel, c.mode);
+            f.session.player_name = "Joueur";
+            f.session.quest = kQuestCount;
+            f.session.map_image.assign(113 * 113, Rgba{0.3f, 0.5f, 0.2f, 1});
+            if (c.container) {
+                f.session.container_kind = *c.container;
+                f.session.container_slots = std::vector<Slot>(*c.container == 1 ? 3 : 27);
+            }
+            f.session.mouse = {0, 0};
+            std::vector<TextBox> log;
+            UiBatch b;
+            b.text_log = &log;
+            draw_hud_at(f.session, b, size.w, size.h, 1, f.session.started);
+            const std::vector<TextBox> texts = testing::texts_with_shadows(log);
+            const std::string where = fmt::format("{} {}x{}", c.name, size.w, size.h);
+
+            // The frame: the layout's, or the one the sheet and the map draw.
+            std::optional<testing::Quad> frame;
+            if (c.panel == panels::Sheet || c.panel == panels::Map) {
+                const Rgba fill = c.panel == panels::Sheet ? Rgba{0.16f, 0.13f, 0.12f, 0.97f} : Rgba{0.86f, 0.74f, 0.55f, 1};
+                const std::vector<size_t> quads = quads_coloured(b, fill);
+                ASSERT_EQ(quads.size(), 1u) << where;
+                frame = testing::quad_at(b, quads[0]);
+            } else {
+                const InventoryLayout l = f.layout();
+                frame = testing::Quad{l.x, l.y, l.x + l.width, l.y + l.height, {}, 0};
+            }
+            EXPECT_GE(frame->x0, 0) << where;
+            EXPECT_GE(frame->y0, 0) << where;
+            EXPECT_LE(frame->x1, size.w) << where;
+            EXPECT_LE(frame->y1, size.h) << where;
+
+            bool titled = false;
+            std::string help;
+            for (const TextBox& t : texts) {
+                EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && t.x1 <= size.w && t.y1 <= size.h)
+                    << where << ": « " << t.text << " » at " << t.x0 << " " << t.y0 << " " << t.x1 << " " << t.y1;
+                titled = titled || t.text == c.title;
+                // Below the frame: the help rows (the map's footer ends with its help).
+                const bool help_row = c.panel == panels::Map || c.help.find(t.text) != std::string_view::npos;
+                if (help_row && t.y0 >= frame->y1 - 1) help += (help.empty() ? "" : " ") + t.text;
+            }
+            EXPECT_TRUE(titled) << where;
+            if (c.panel == panels::Map)
+                EXPECT_NE(help.find(c.help), std::string::npos) << where;
+            else
+                EXPECT_EQ(help, c.help) << where;
+        }
+}
+
+TEST(Panels, LayoutsThatFitTheirWindowStayAsTheyWere) {
+    // Frames of 52-pixel squares, or squares shrunk to 52 x (H - 60) / height, that leave room
+    // for their help line: centred, 20 pixels above the middle, at least 8 from the top.
+    struct Case {
+        const char* name;
+        float w, h;
+        uint8_t panel;
+        std::optional<uint8_t> container;
+        float slot_size, x, y, width, height;
+    };
+    const Case cases[] = {
+        {"sac", 1920, 1080, panels::Bag, std::nullopt, 52, 692, 241, 536, 558},
+        {"four", 960, 540, panels::Container, 1, 52, 212, 27, 536, 446},
+        {"coffre", 1280, 720, panels::Container, 0, 52, 372, 89, 536, 502},
+        {"coffre réduit", 960, 540, panels::Container, 0, 52.0f * 480 / 502, 480 - (68 + 9 * 52.0f * 480 / 502) / 2, 8,
+         68 + 9 * 52.0f * 480 / 502, 138 + 7 * 52.0f * 480 / 502},
+        {"runes", 960, 540, panels::Runes, std::nullopt, 52, 212, 55, 536, 390},
+        {"échanges", 1280, 760, panels::Trade, std::nullopt, 52, 372, 109, 536, 502},
+        {"quêtes", 1280, 720, panels::Journal, std::nullopt, 26, 210, 111, 860, 498},
+    };
+    for (const Case& c : cases) {
+        PanelSession f(c.panel);
+        if (c.container) {
+            f.session.container_kind = *c.container;
+            f.session.container_slots = std::vector<Slot>(*c.container == 1 ? 3 : 27);
+        }
+        f.draw(c.w, c.h);
+        const InventoryLayout l = f.layout();
+        EXPECT_NEAR(l.slot_size, c.slot_size, 1e-3) << c.name;
+        EXPECT_NEAR(l.x, c.x, 1e-3) << c.name;
+        EXPECT_NEAR(l.y, c.y, 1e-3) << c.name;
+        EXPECT_NEAR(l.width, c.width, 1e-3) << c.name;
+        EXPECT_NEAR(l.height, c.height, 1e-3) << c.name;
+    }
+}
+
+TEST(Panels, EveryPanelHasItsHelpLine) {
+    constexpr std::string_view kCraft = "Clic sur une recette : fabriquer · Maj+clic : autant que possible";
+    constexpr std::string_view kContainer = "Clic : prendre/poser · Maj+clic : transférer · clic droit : moitié ou un seul";
+    struct Case {
+        const char* what;
+        uint8_t panel;
+        GameMode mode;
+        size_t container_slots;  // 27 a chest, 3 a furnace
+        std::string_view help;
+    };
+    const Case cases[] = {
+        {"bag in Survival", panels::Bag, GameMode::Survival, 0,
+         "Clic sur une recette : fabriquer · Maj+clic : tout · clic droit : moitié · hors du cadre : jeter"},
+        {"bag in Creative", panels::Bag, GameMode::Creative, 0,
+         "Clic : prendre/poser · clic droit : moitié ou un seul · Maj+clic : ranger · hors du cadre : jeter"},
+        {"crafting table", panels::CraftingTable, GameMode::Survival, 0, kCraft},
+        {"trades", panels::Trade, GameMode::Survival, 0, kCraft},
+        {"chest", panels::Container, GameMode::Survival, 27, kContainer},
+        {"furnace", panels::Container, GameMode::Survival, 3, kContainer},
+        {"guide", panels::Guide, GameMode::Survival, 0,
+         "Survolez un objet pour voir comment l'obtenir · G ou Échap : fermer"},
+        {"runes", panels::Runes, GameMode::Survival, 0, "Tenez l'outil en main, puis cliquez sur une rune de votre sac"},
+    };
+    for (const Case& c : cases) {
+        PanelSession f(c.panel, c.mode);
+        if (c.container_slots) {
+            f.session.container_slots = std::vector<Slot>(c.container_slots);
+            f.session.container_kind = c.container_slots == 3 ? 1 : 0;
+        }
+        const UiBatch b = f.draw(1920, 1080, 1);
+        const InventoryLayout l = f.layout();
+        EXPECT_TRUE(has_centred_text(b, 960, l.y + l.height + 14, 2, c.help, {1, 1, 1, 0.75f})) << c.what;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
+#include <map>
+#include <string_view>
 
 #include "client/game/game_session.h"
 #include "client/tests/play_fixtures.h"
@@ -165,6 +167,25 @@ TEST(Picking, HoverHints) {
         c.setup(f);
         pick_target(f.s);
         EXPECT_EQ(f.s.hover_text, c.hint) << c.name;
+    }
+}
+
+TEST(Picking, BlockHintsOfEveryKind) {
+    using enum Block;
+    const std::map<Block, std::string_view> hints{
+        {CraftingTable, " (clic droit : ouvrir)"},   {Furnace, " (clic droit : ouvrir)"},
+        {Chest, " (clic droit : ouvrir)"},           {LootChest, " (clic droit : ouvrir)"},
+        {RuneTable, " (clic droit : ouvrir)"},       {Barrel, " (clic droit : ouvrir)"},
+        {Bed, " (clic droit : dormir)"},             {Menhir, " (clic droit : voyager)"},
+        {Lift, " (clic droit : voyager)"},           {TideStone, " (clic droit : voyager)"},
+        {Altar, " (clic droit : réveiller)"},        {Conch, " (clic droit : réveiller)"},
+        {DoorClosed, " (clic droit : actionner)"},   {DoorOpen, " (clic droit : actionner)"},
+        {LeverOff, " (clic droit : actionner)"},     {LeverOn, " (clic droit : actionner)"},
+    };
+    for (int b = 0; b < 256; ++b) {
+        const auto kind = static_cast<Block>(b);
+        const auto it = hints.find(kind);
+        EXPECT_EQ(block_hint(kind), it == hints.end() ? std::string_view{} : it->second) << b;
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/tests/game_fixtures.h"
 
 namespace quervel::testing {

@@ -114,6 +114,9 @@ TEST(PlayKeys, DoubleSpaceTogglesFlyingInCreativeOnly) {
     ASSERT_TRUE(s.last_space_press);
     play_keys(s, pressed({key::Space}), true);
     EXPECT_FALSE(s.flying);
+    // Both taps before one frame: a pair all the same.
+    play_keys(s, pressed({key::Space, key::Space}), true);
+    EXPECT_TRUE(s.flying);
 }
 
 TEST(PlayKeys, OnlyWhenTheGameHasTheKeys) {

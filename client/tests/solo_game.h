@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/app/sessions.h"
 #include "client/game/game_session.h"
 #include "client/net/connection.h"

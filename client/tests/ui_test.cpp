@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/ui/font.h"
 #include "client/ui/icons.h"
@@ -246,6 +247,72 @@ TEST(Font, GlyphsPastTheEdgesAreNotEmitted) {
         EXPECT_EQ(boxed.text_right, 30.0f);
     }
     EXPECT_EQ(boxed.text_right, 1280.0f);
+}
+
+TEST(Font, WrapBreaksAtSpacesAndCutsOnlyOverlongWords) {
+    // At scale 1 a character advances 6; a row of n characters has ink 6n - 1 wide.
+    struct Case {
+        std::string text;
+        float width;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", 60, {}},
+        {"   ", 60, {}},
+        {"un deux", 60, {"un deux"}},
+        // "un deux trois" is 78 wide: the break drops its space; leading spaces go too.
+        {"  un deux trois", 60, {"un deux", "trois"}},
+        // Exactly ten characters fill 59 of 59: they fit; an eleventh does not.
+        {"abcdefghij", 59, {"abcdefghij"}},
+        {"abcdefghijk", 59, {"abcdefghij", "k"}},
+        // A word longer than a row is cut where the row is full, and only then.
+        {"ab abcdefghijklmnop cd", 59, {"ab", "abcdefghij", "klmnop cd"}},
+        // Accented letters count as one character; © advances 8, so three have ink 23 wide.
+        {"éèêàùç éèêàùç", 47, {"éèêàùç", "éèêàùç"}},
+        {"©©© ab", 23, {"©©©", "ab"}},
+        {"©©© ab", 22, {"©©", "©", "ab"}},
+        // A row too narrow for any character still takes one at a time.
+        {"abc", 2, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string_view> rows = wrap_text(c.text, 1, c.width);
+        EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()), c.rows) << c.text;
+        for (std::string_view row : rows) EXPECT_LE(text_width(row, 1) - 1, std::max(c.width, 5.0f)) << row;
+    }
+    // At scale 2 the same rows need twice the room.
+    EXPECT_EQ(wrap_text("un deux trois", 2, 2 * 59).size(), 2u);
+    // A megabyte without a space costs only the rows asked for.
+    const std::string huge(1 << 20, 'W');
+    const std::vector<std::string_view> first = wrap_text(huge, 2, 758, 8);
+    ASSERT_EQ(first.size(), 8u);
+    for (std::string_view row : first) EXPECT_EQ(row.size(), 63u);
+}
+
+TEST(Font, TheTextLogHoldsEachTextsBox) {
+    UiBatch b;
+    std::vector<TextBox> log;
+    b.text_log = &log;
+    draw_text(b, 10, 20, 2, "abc", kWhite);
+    draw_text(b, 0, 0, 2, "   ", kWhite);  // nothing drawn, nothing logged
+    b.text_right = 30;
+    draw_text(b, 10, 40, 2, " abcdef", kWhite);
+    b.text_right = 1000;
+    draw_text(b, 0, 60, 2, "ég", kWhite);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FLOAT_EQ(log[2].y0, 58);
+    EXPECT_FLOAT_EQ(log[2].y1, 76);
+    // From the first glyph's left to the last one's ink, from its highest lit row to its lowest:
+    // b's top row to the body's bottom; "é" and "g" add the accent and descender rows.
+    EXPECT_EQ(log[0].text, "abc");
+    EXPECT_FLOAT_EQ(log[0].x0, 10);
+    EXPECT_FLOAT_EQ(log[0].x1, 10 + 36 - 2);
+    EXPECT_FLOAT_EQ(log[0].y0, 20);
+    EXPECT_FLOAT_EQ(log[0].y1, 34);
+    EXPECT_FLOAT_EQ(log[0].scale, 2);
+    // A clipped text logs what it drew: the blank at 10 is no ink, a at 22 starts before the edge
+    // at 30 and is drawn, b at 34 is past it.
+    EXPECT_FLOAT_EQ(log[1].x0, 22);
+    EXPECT_FLOAT_EQ(log[1].x1, 22 + 12 - 2);
 }
 
 TEST(Icons, FlatAndIsometric) {

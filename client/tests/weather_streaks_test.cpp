@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "client/tests/game_fixtures.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 namespace quervel {
 namespace {
@@ -86,6 +89,54 @@ TEST(WeatherStreaks, FallSpeedsOfRainAndSnow) {
             EXPECT_NEAR(before[1].pos[0] - before[0].pos[0], 0.06f, 1e-4f);
             EXPECT_EQ(before[0].color[3], 0.85f);
         }
+    }
+}
+
+// Every drop from its own draw: the finaliser of the salted index picks its column, phase and sway,
+// its grid cell picks rain or snow and the height that hides it. Cells differ in both, so a drop
+// read from the wrong cell, bits or salt lands elsewhere.
+uint64_t finaliser(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+TEST(WeatherStreaks, EveryDropComesFromItsDraw) {
+    Weather w(0.8f, 0);
+    w.s.position = {7.25f, 60, -3.75f};
+    w.s.rain_centre = {6, 60, -2};
+    for (int gz = 0; gz < 25; ++gz)
+        for (int gx = 0; gx < 25; ++gx)
+            w.s.rain_columns[size_t(gx + 25 * gz)] = RainColumn{60 + (gx * 7 + gz * 3) % 14, (gx + 2 * gz) % 3 == 0};
+    const double t = 3, eye = 60 + 1.62;
+    std::vector<ColorVertex> want;
+    for (int i = 0; i < 560; ++i) {
+        const uint64_t a = finaliser(0x9e3779b97f4a7c20ull + 40503ull * uint64_t(i));
+        auto bits = [&](int shift) { return double(a >> shift & 0xFFFF) / 65535; };
+        double bx = (bits(0) - 0.5) * 50 + 7.25, bz = (bits(16) - 0.5) * 50 - 3.75;
+        auto cell = [](double drop, int centre) {
+            return std::clamp(int(std::round((drop - centre) * 0.5)) + 12, 0, 24);
+        };
+        const RainColumn& column = w.s.rain_columns[size_t(cell(bx, 6) + 25 * cell(bz, -2))];
+        const double period = column.snowy ? 18 : 26, speed = column.snowy ? 2.2 : 19;
+        const double y = 0.55 * period + eye - std::fmod(bits(32) * period + speed * t, period);
+        if (column.height + 1 >= y) continue;
+        const auto f = [](double v) { return static_cast<float>(v); };
+        if (column.snowy) {
+            bx += 0.4 * std::sin(bits(48) * 6 + t);
+            want.push_back({{f(bx), f(y), f(bz)}, {1, 1, 1, 0.85f}});
+            want.push_back({{f(bx + 0.06), f(y + 0.09), f(bz)}, {1, 1, 1, 0.85f}});
+        } else {
+            want.push_back({{f(bx), f(y), f(bz)}, {0.65f, 0.75f, 0.95f, 0.42f}});
+            want.push_back({{f(bx), f(y + 0.75), f(bz)}, {0.65f, 0.75f, 0.95f, 0.42f}});
+        }
+    }
+    const auto got = build_weather_streaks(w.s, w.now);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GT(got.size(), 200u);
+    for (size_t v = 0; v < got.size(); ++v) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[v].pos[k], want[v].pos[k], 2e-3f) << "vertex " << v;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(got[v].color[k], want[v].color[k]) << "vertex " << v;
     }
 }
 

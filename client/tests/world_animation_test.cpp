@@ -1,5 +1,5 @@
 // animate_world: easing, turning, walk phases, removals, weather, rain columns, projectiles and birds.
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 #include <gtest/gtest.h>
 

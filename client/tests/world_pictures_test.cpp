@@ -1,5 +1,5 @@
 // Column colours of the two pictures, the roof test, and when the minimap and the map are rebuilt.
-#include "client/world_view/world_pictures.h"
+#include "client/game/world_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "client/world_view/creature_models.h"
 #include "client/world_view/item_drops.h"
 #include "client/world_view/weather_streaks.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 namespace quervel {
 namespace {

@@ -1,8 +1,6 @@
 // The seeded pixel hash, tileable value noise and the reusable tile painters.
 #include "client/textures/painters.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/util/numeric.h"
+#include "common/util/utf8.h"
 #include "common/worldgen/noise.h"
 
 namespace quervel {
@@ -73,12 +72,8 @@ void overlay_pattern(Tile& tile, PatternRows rows, Palette palette) {
     const Palette used = palette.first(std::min<size_t>(palette.size(), 7));
     for (size_t r = 0; r < rows.size(); ++r) {
         const std::string_view row = rows[r];
-        const auto* s = reinterpret_cast<const uint8_t*>(row.data());
-        const int32_t length = static_cast<int32_t>(row.size());
         size_t index = r * kTileSize;
-        for (int32_t i = 0; i < length; ++index) {
-            UChar32 code = 0;
-            U8_NEXT(s, i, length, code);
+        for_each_utf8_char(row, [&](UChar32 code, std::string_view) {
             if (index >= 256) {
                 std::fprintf(stderr, "pattern row %zu runs past the tile\n", r);
                 std::abort();
@@ -90,7 +85,8 @@ void overlay_pattern(Tile& tile, PatternRows rows, Palette palette) {
                     break;
                 }
             }
-        }
+            ++index;
+        });
     }
 }
 

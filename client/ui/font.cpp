@@ -1,14 +1,14 @@
 // The bitmap font: glyph rows, the accented and replaced characters, and quads per run of lit pixels.
 #include "client/ui/font.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#include "common/util/utf8.h"
 
 namespace quervel {
 namespace {
@@ -206,16 +206,16 @@ Cell cell_of(char32_t c) {
 int advance_of(char32_t c) { return c == kCopyright ? 8 : 6; }
 
 // The character at byte i, moving i past it; an ill-formed sequence is one U+FFFD, drawn as ?.
-char32_t next_char(const uint8_t* s, int32_t& i, int32_t length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
+char32_t next_char(std::string_view text, size_t& i) {
+    const UChar32 c = next_utf8_char(text, i);
     return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
 }
 
 // How many single-byte characters start at byte i, at most `most`.
-int32_t ascii_run(const uint8_t* s, int32_t i, int32_t length, int32_t most) {
-    const int32_t end = i + std::min(most, length - i);
-    int32_t k = i;
+size_t ascii_run(std::string_view text, size_t i, size_t most) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t end = i + std::min(most, text.size() - i);
+    size_t k = i;
     // Eight bytes at a time while none has its high bit set.
     for (uint64_t word; k + 8 <= end; k += 8) {
         std::memcpy(&word, s + k, 8);
@@ -225,38 +225,46 @@ int32_t ascii_run(const uint8_t* s, int32_t i, int32_t length, int32_t most) {
     return k - i;
 }
 
-struct Bytes {
-    const uint8_t* data;
-    int32_t length;  // ICU's offsets are 32-bit; nothing drawn is anywhere near that long
-};
-Bytes bytes_of(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX))};
-}
-
 }  // namespace
 
 void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view text, Rgba colour) {
-    const auto [s, length] = bytes_of(text);
+    const size_t length = text.size();
     const float plain = 6 * scale;
-    for (int32_t i = 0; i < length;) {
-        if (x >= batch.text_right) return;
+    // The span of the glyphs drawn with lit pixels and of their lit rows, for the text log.
+    float first = std::numeric_limits<float>::quiet_NaN(), last = first;
+    int top_row = 9, bottom_row = -1;
+    const auto log = [&] {
+        if (batch.text_log && !std::isnan(first))
+            batch.text_log->push_back({first, y + static_cast<float>(top_row - 1) * scale, last - scale,
+                                       y + static_cast<float>(bottom_row) * scale, scale, std::string(text)});
+    };
+    for (size_t i = 0; i < length;) {
+        if (x >= batch.text_right) return log();
         // Plain characters wholly left of the window are passed over a run at a time.
         if (plain > 0 && x + plain <= batch.text_left) {
             const float fit = std::floor((batch.text_left - x) / plain);
-            const int32_t run = ascii_run(s, i, length, fit < static_cast<float>(length) ? static_cast<int32_t>(fit) : length);
+            const size_t run = ascii_run(text, i, fit < static_cast<float>(length) ? static_cast<size_t>(fit) : length);
             if (run > 0) {
                 x += static_cast<float>(run) * plain;
                 i += run;
                 continue;
             }
         }
-        const char32_t c = next_char(s, i, length);
+        const char32_t c = next_char(text, i);
         const float next = x + static_cast<float>(advance_of(c)) * scale;
         if (next <= batch.text_left) {
             x = next;
             continue;
         }
         const Cell cell = cell_of(c);
+        if (batch.text_log)
+            for (int k = 0; k < 9; ++k)
+                if (cell.rows[k] != 0) {
+                    if (std::isnan(first)) first = x;
+                    last = next;
+                    top_row = std::min(top_row, k);
+                    bottom_row = std::max(bottom_row, k);
+                }
         for (int k = 0; k < 9; ++k) {
             const uint8_t row = cell.rows[k];
             const float top = y + static_cast<float>(k - 1) * scale, bottom = y + static_cast<float>(k) * scale;
@@ -273,18 +281,68 @@ void draw_text(UiBatch& batch, float x, float y, float scale, std::string_view t
         }
         x = next;
     }
+    log();
 }
 
 float text_width(std::string_view text, float scale) {
-    const auto [s, length] = bytes_of(text);
     int64_t units = 0;
-    for (int32_t i = 0; i < length;) {
-        const int32_t run = ascii_run(s, i, length, length);
-        units += 6 * int64_t{run};
+    for (size_t i = 0; i < text.size();) {
+        const size_t run = ascii_run(text, i, text.size());
+        units += 6 * static_cast<int64_t>(run);
         i += run;
-        if (i < length) units += advance_of(next_char(s, i, length));
+        if (i < text.size()) units += advance_of(next_char(text, i));
     }
     return static_cast<float>(units) * scale;
+}
+
+std::vector<std::string_view> wrap_text(std::string_view text, float scale, float width, size_t most_rows) {
+    const size_t length = text.size();
+    // A row fits when its ink does: the blank column after its last glyph may stick out.
+    const float room = width + scale;
+    constexpr size_t kNone = std::string_view::npos;
+    std::vector<std::string_view> rows;
+    size_t i = 0;
+    while (i < length && rows.size() < most_rows) {
+        while (i < length && text[i] == ' ') ++i;
+        if (i == length) break;
+        const size_t start = i;
+        size_t end = i;  // end of the last whole word that fits
+        float used = 0;  // width from start to end
+        for (;;) {
+            // The spaces before the next word, then the word.
+            size_t k = end;
+            float w = used;
+            while (k < length && text[k] == ' ') {
+                ++k;
+                w += 6 * scale;
+            }
+            size_t fit_end = kNone;  // where a word too long for any row is cut
+            while (k < length && text[k] != ' ') {
+                size_t next = k;
+                const char32_t c = next_char(text, next);
+                const float after = w + static_cast<float>(advance_of(c)) * scale;
+                if (after > room) {
+                    fit_end = k;  // the rest of the word does not matter: it goes to another row
+                    break;
+                }
+                w = after;
+                k = next;
+            }
+            if (end == start && fit_end != kNone) {
+                // The first word alone is too wide: cut it where the row is full, one character at least.
+                if (fit_end == start) next_char(text, fit_end);
+                end = fit_end;
+                break;
+            }
+            if (end != start && fit_end != kNone) break;
+            end = k;
+            used = w;
+            if (k == length) break;
+        }
+        rows.push_back(text.substr(start, end - start));
+        i = end;
+    }
+    return rows;
 }
 
 void draw_text_centered(UiBatch& batch, float centre_x, float y, float scale, std::string_view text, Rgba colour) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "client/render/vertex.h"
@@ -22,6 +23,15 @@ struct Rgba {
 inline constexpr Rgba kWhite{1, 1, 1, 1};
 inline constexpr int32_t kFlatLayer = -1;
 
+// Where one drawn text stands: from the left of its first glyph drawn with lit pixels to the
+// right of the last one's ink, from its highest lit row (an accent's) to its lowest (a
+// descender's). Blank texts have none.
+struct TextBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float scale = 0;
+    std::string text;
+};
+
 struct UiBatch {
     std::vector<UiVertex> vertices;
     std::vector<uint32_t> indices;
@@ -29,6 +39,8 @@ struct UiBatch {
     // text_right on: a server's text of any length then costs only what fits in the window.
     float text_left = -std::numeric_limits<float>::infinity();
     float text_right = std::numeric_limits<float>::infinity();
+    // When set, every text drawn also records its box here (for tests that check what overlaps).
+    std::vector<TextBox>* text_log = nullptr;
 };
 
 // Texts drawn while it lives also stop at `right` (a box's edge), if that is nearer.

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "client/world_view/creature_models.h"
-#include "client/world_view/plants.h"
+#include "client/game/plants.h"
 
 namespace quervel {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/world_view/column_reader.h"
+#include "client/game/column_reader.h"
 #include "client/world_view/entity_geometry.h"
-#include "client/world_view/plants.h"
+#include "client/game/plants.h"
 
 namespace quervel {
 

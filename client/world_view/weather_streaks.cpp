@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "client/world_view/entity_geometry.h"
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 #include "common/util/numeric.h"
 
 namespace quervel {

@@ -1,10 +1,10 @@
 // The compact encoding, field by field; decoding never trusts a length beyond the body.
 #include "common/protocol/wire.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <bit>
+
+#include "common/util/utf8.h"
 
 namespace quervel {
 
@@ -21,19 +21,14 @@ std::string_view codec_error_text(CodecError error) {
 }
 
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     size_t pos = 0;
     while (pos < bytes.size()) {
         if (bytes[pos] < 0x80) {
             ++pos;
             continue;
         }
-        // A sequence is at most four bytes, so a window of four keeps ICU's int32 offsets small.
-        const auto window = static_cast<int32_t>(std::min<size_t>(bytes.size() - pos, 4));
-        int32_t i = 0;
-        UChar32 c = 0;
-        U8_NEXT(bytes.data() + pos, i, window, c);
-        if (c < 0) return false;
-        pos += static_cast<size_t>(i);
+        if (next_utf8_char(text, pos) < 0) return false;
     }
     return true;
 }

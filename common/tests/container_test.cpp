@@ -273,8 +273,9 @@ TEST(Container, ReadingLines) {
         {"count kept as read", "1 2 3 0 0 0 0 5 3 200 0", true, ContainerKind::Chest, 0.0f, {{5, st(Stone, 200)}}},
         {"later group wins, partial group ignored", "1 2 3 1 0 0 0 0 4 3 0 0 5 9 20017 2 18", true,
          ContainerKind::Furnace, 0.0f, {{0, st(Sand, 9, 17, 2)}}},
-        {"rune keeps the low byte", "1 2 3 1 0 0 0 2 40 1 2560001", true, ContainerKind::Furnace, 0.0f,
-         {{2, st(Coal, 1, 1, 0)}}},
+        {"extra past rune 255 skipped, never aliased", "1 2 3 1 0 0 0 2 40 1 2560001 1 40 2 4294967295", true},
+        {"largest extra", "1 2 3 1 0 0 0 2 40 1 2559999", true, ContainerKind::Furnace, 0.0f,
+         {{2, st(Coal, 1, 9999, 255)}}},
     };
     for (const Case& c : cases) {
         const auto placed = container_from_text(c.line);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "common/tests/worldgen_sections.h"
 #include "common/util/numeric.h"
+#include "common/worldgen/column_cache.h"
 #include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
+#include "common/worldgen/vector_isa.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {
@@ -77,6 +81,55 @@ TEST(Generate, DeterministicInAnyOrderAndInParallel) {
     EXPECT_GT(non_empty, 50);
     // Another seed gives another world.
     EXPECT_NE(generate_chunk(worldgen_new(1), {0, 2, 0}).chunk, generate_chunk(gen0(), {0, 2, 0}).chunk);
+}
+
+// Sections through every biome from the sea floor to above its surface, plus the sample positions
+// (villages, structures, both realms), for two seeds.
+std::vector<std::pair<const WorldGen*, ChunkPos>> digest_sections(const WorldGen& other) {
+    std::vector<std::pair<const WorldGen*, ChunkPos>> out;
+    for (const ChunkPos p : sample_positions()) out.push_back({&gen0(), p});
+    // Where 16 * cz wraps.
+    for (int32_t cy = -3; cy <= 4; ++cy)
+        for (const int32_t cz : {134217727, -134217728}) out.push_back({&gen0(), {7, cy, cz}});
+    for (const WorldGen* g : {&gen0(), &other}) {
+        std::array<bool, 10> seen{};
+        for (int32_t i = 0; i < 4000; ++i) {
+            const int32_t x = (i % 2 ? -1 : 1) * (i / 2) * 23, z = (i / 2) * 17 - 3000;
+            const TerrainColumn c = terrain_column(*g, x, z);
+            if (std::exchange(seen[static_cast<int>(c.biome)], true)) continue;
+            const ChunkPos at = chunk_pos_of(x, c.height, z);
+            for (int32_t cy = -3; cy <= at.y + 1; ++cy) out.push_back({g, {at.x, cy, at.z}});
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 10);
+    }
+    return out;
+}
+
+// FNV-1a over the bytes and counts of whole sections: pinned, so that faster code keeps every byte,
+// whichever vector code runs and whether an area's columns were remembered or not.
+TEST(Generate, KnownSectionDigest) {
+    const WorldGen other = worldgen_new(0x5eed5eed12345ull);
+    const auto sections = digest_sections(other);
+    EXPECT_GT(sections.size(), 400u) << sections.size();
+    const auto digest = [&] {
+        uint64_t h = 0xcbf29ce484222325ull;
+        const auto mix = [&](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+        for (const auto& [g, p] : sections) {
+            const DecodedChunk s = generate_chunk(*g, p);
+            mix(static_cast<uint8_t>(s.non_air));
+            mix(static_cast<uint8_t>(s.non_air >> 8));
+            for (Block b : s.chunk.blocks) mix(static_cast<uint8_t>(b));
+        }
+        return h;
+    };
+    const VectorIsa widest = widest_vector_isa();
+    for (int isa = 0; isa <= static_cast<int>(widest); ++isa) {
+        limit_vector_isa(static_cast<VectorIsa>(isa));
+        forget_terrain_columns();
+        EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa;
+        EXPECT_EQ(digest(), 0x6ca6455c9711d591ull) << "isa " << isa << ", columns remembered";
+    }
+    limit_vector_isa(widest);
 }
 
 TEST(Generate, RealmBoundaries) {

@@ -166,17 +166,23 @@ TEST(Inventory, FromText) {
         {"40 1 5", 0, std::nullopt},
         {"2 0 5", 2, std::nullopt},
         {"1 25 9 30007", 1, st(Sword, 1, 7, 3)},
-        {"4 300 5", 4, st(Seeds, 5)},
+        // A field out of range costs its line: never a kind taken modulo 256, a rune from the
+        // high digits, or the next number moved into a skipped field's place.
+        {"4 300 5", 4, std::nullopt},
+        {"4 259 5", 4, std::nullopt},
         {"5 158 5", 5, std::nullopt},
         {"5 3 0", 5, std::nullopt},
         {"5 3", 5, std::nullopt},
         {"5 3 200 1 99 99", 5, st(Stone, 64, 1)},
         {"+6 +3 +7", 6, st(Stone, 7)},
         {"6 ++3 4 1", 6, st(Cobblestone, 1)},  // "++3" is skipped, so 4 is the kind
-        {"6 -3 4 1", 6, st(Cobblestone, 1)},
+        {"6 -3 4 1", 6, std::nullopt},
         {"7\t3\r\n", 7, std::nullopt},
         {"7 3 1\r\n", 7, st(Stone, 1)},
-        {"8 3 4294967296 2", 8, st(Stone, 2)},  // too big for 32 bits: skipped
+        {"8 3 4294967296 2", 8, std::nullopt},
+        {"8 3 2 4294967295", 8, std::nullopt},
+        {"8 3 2 2560000", 8, std::nullopt},
+        {"8 3 2 1 -4", 8, st(Stone, 2, 1)},  // after the fourth number nothing counts
         {"8 3 2\n8 4 9", 8, st(Cobblestone, 9)},
         {"0 3 5 2559999", 0, st(Stone, 5, 9999, 255)},
     };

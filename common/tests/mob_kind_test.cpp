@@ -10,10 +10,47 @@ namespace {
 
 using enum Block;
 
+TEST(MobKind, EveryKindHasItsNamesAndArticle) {
+    struct Row {
+        std::string_view enumerator, display, article;
+    };
+    const Row rows[kMobKinds] = {
+        {"Pig", "Cochon", "un"},
+        {"Cow", "Vache", "une"},
+        {"Sheep", "Mouton", "un"},
+        {"Chicken", "Poule", "une"},
+        {"Zombie", "Zombie", "un"},
+        {"Spider", "Araignée", "une"},
+        {"Villager", "Villageois", "un"},
+        {"Deer", "Cerf", "un"},
+        {"Boar", "Sanglier", "un"},
+        {"Badger", "Blaireau", "un"},
+        {"Goose", "Oie", "une"},
+        {"Scarecrow", "Épouvantail", "un"},
+        {"Troll", "Troll", "un"},
+        {"Mandrake", "Mandragore", "une"},
+        {"Stalker", "Rôdeur pâle", "un"},
+        {"Wisp", "Feu follet", "un"},
+        {"Sentinel", "Sentinelle", "une"},
+        {"SkyJelly", "Méduse céleste", "une"},
+        {"Watcher", "Veilleur Pâle", "un"},
+        {"Toad", "Crapaud géant", "un"},
+        {"Hedgehog", "Hérisson", "un"},
+        {"Vulture", "Vautour", "un"},
+        {"Eel", "Anguille", "une"},
+        {"Crab", "Crabe", "un"},
+        {"CoralGuard", "Gardien de corail", "un"},
+        {"Tidemother", "Mère des Marées", "une"},
+    };
+    for (int n = 0; n < kMobKinds; ++n) {
+        const auto kind = static_cast<MobKind>(n);
+        EXPECT_EQ(mob_enum_name(kind), rows[n].enumerator) << n;
+        EXPECT_EQ(mob_display_name(kind), rows[n].display) << n;
+        EXPECT_EQ(mob_article(kind), rows[n].article) << n;
+    }
+}
+
 TEST(MobKind, TextsAndDeathMessages) {
-    EXPECT_EQ(mob_enum_name(MobKind::SkyJelly), "SkyJelly");
-    EXPECT_EQ(mob_display_name(MobKind::Stalker), "Rôdeur pâle");
-    EXPECT_EQ(mob_display_name(MobKind::Tidemother), "Mère des Marées");
     EXPECT_EQ(death_message(MobKind::Spider), "a été tué par une Araignée");
     EXPECT_EQ(death_message(MobKind::Tidemother), "a été tué par une Mère des Marées");
     EXPECT_EQ(death_message(MobKind::Pig), "a été tué par un Cochon");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/worldgen/vector_isa.h"
+
 namespace quervel {
 namespace {
 
@@ -166,29 +168,35 @@ TEST(Terrain, ColumnsAndBiomeRules) {
 }
 
 TEST(Terrain, SectionBatchMatchesSingleBlocks) {
-    // The section fill shares noise work between blocks; it must give exactly the single-block answers.
+    // The section fill shares noise work between blocks; it must give exactly the single-block answers,
+    // on every vector code. The last origins are not multiples of 16: rows of one half then span two
+    // lattice cells, and the ore clusters straddle the section.
     struct Case { int32_t x0, y0, z0; };
     const Case cases[] = {{0, -48, 0}, {48, -16, 32}, {-160, 16, -96}, {30496, 48, 7200}, {-30496, 0, -16},
-                          {64, 0, 2147483632}, {0, 32, -2147483648}};
-    for (const auto& c : cases) {
-        const SectionColumns cols = terrain_columns(gen(), c.x0, c.z0);
-        Chunk chunk{};
-        uint16_t count = 0;
-        fill_overworld(gen(), c.x0, c.y0, c.z0, cols, chunk, count);
-        uint16_t recount = 0;
-        for (int lz = 0; lz < 16; ++lz)
-            for (int lx = 0; lx < 16; ++lx) {
-                const int32_t x = c.x0 + lx, z = static_cast<int32_t>(static_cast<uint32_t>(c.z0) + lz);
-                const TerrainColumn col = terrain_column(gen(), x, z);
-                ASSERT_EQ(cols[lz * 16 + lx], col) << x << " " << z;
-                for (int ly = 0; ly < 16; ++ly) {
-                    const Block want = overworld_block(gen(), x, c.y0 + ly, z, col.height, col.biome);
-                    ASSERT_EQ(chunk.at(lx, ly, lz), want) << x << " " << c.y0 + ly << " " << z;
-                    recount += want != Block::Air;
+                          {64, 0, 2147483632}, {0, 32, -2147483648}, {5, 28, -7}, {-21, -47, 13}};
+    for (int isa = 0; isa <= static_cast<int>(widest_vector_isa()); ++isa) {
+        limit_vector_isa(static_cast<VectorIsa>(isa));
+        for (const auto& c : cases) {
+            const SectionColumns cols = terrain_columns(gen(), c.x0, c.z0);
+            Chunk chunk{};
+            uint16_t count = 0;
+            fill_overworld(gen(), c.x0, c.y0, c.z0, cols, chunk, count);
+            uint16_t recount = 0;
+            for (int lz = 0; lz < 16; ++lz)
+                for (int lx = 0; lx < 16; ++lx) {
+                    const int32_t x = c.x0 + lx, z = static_cast<int32_t>(static_cast<uint32_t>(c.z0) + lz);
+                    const TerrainColumn col = terrain_column(gen(), x, z);
+                    ASSERT_EQ(cols[lz * 16 + lx], col) << x << " " << z;
+                    for (int ly = 0; ly < 16; ++ly) {
+                        const Block want = overworld_block(gen(), x, c.y0 + ly, z, col.height, col.biome);
+                        ASSERT_EQ(chunk.at(lx, ly, lz), want) << x << " " << c.y0 + ly << " " << z << " isa " << isa;
+                        recount += want != Block::Air;
+                    }
                 }
-            }
-        EXPECT_EQ(count, recount);
+            EXPECT_EQ(count, recount);
+        }
     }
+    limit_vector_isa(widest_vector_isa());
 }
 
 // FNV-1a over the terrain of a few sections: the same bytes on every machine and build flags.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/util/numeric.h"
+#include "common/worldgen/column_cache.h"
 #include "common/worldgen/pale_lands.h"
 #include "common/worldgen/section_edit.h"
 #include "common/worldgen/structures.h"
@@ -147,7 +148,8 @@ DecodedChunk generate_chunk(const WorldGen& gen, ChunkPos pos) {
 
     DecodedChunk out;
     uint16_t& count = out.non_air;
-    const SectionColumns cols = terrain_columns(gen, x0, z0);
+    // The 12 sections stacked over one area share its columns.
+    const SectionColumns cols = cached_terrain_columns(gen, x0, z0);
     int32_t max_h = std::numeric_limits<int32_t>::min();
     for (const TerrainColumn& c : cols) max_h = std::max(max_h, c.height);
     const int64_t top = max_h, y_first = y0;

@@ -43,8 +43,6 @@ inline double lerp(double t, double a, double b) { return a + (b - a) * t; }
 
 }  // namespace
 
-uint64_t splitmix(uint64_t v) { return splitmix64_mix(v + kGoldenGamma); }
-
 uint64_t hash2(uint64_t key, int32_t x, int32_t z) { return splitmix(key ^ splitmix(column_key(x, z))); }
 
 uint64_t column_hash(uint64_t seed, int32_t x, int32_t z, uint64_t salt) { return hash2(seed ^ salt, x, z); }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/util/numeric.h"
+
 namespace quervel {
 
 // Entries 0..255 are a permutation; 256..511 repeat them so that an index up to 511 needs no mask.
@@ -64,7 +66,7 @@ constexpr double octave_scale(int k) { return static_cast<double>(1u << k); }
 double fractal2(const PermTable& table, double a, double b, int octaves);
 
 // The SplitMix64 output for state v.
-uint64_t splitmix(uint64_t v);
+inline uint64_t splitmix(uint64_t v) { return splitmix64_mix(v + 0x9e3779b97f4a7c15ull); }
 
 // (h >> 11) * 2^-53, in [0, 1).
 constexpr double unit(uint64_t h) { return static_cast<double>(h >> 11) * 0x1.0p-53; }

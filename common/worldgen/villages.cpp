@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "common/util/numeric.h"
+#include "common/worldgen/column_cache.h"
 #include "common/worldgen/section_edit.h"
 #include "common/worldgen/terrain.h"
 
@@ -96,20 +98,16 @@ std::optional<VillageLayout> layout_at(const WorldGen& gen, int32_t cx, int32_t 
     return layout;
 }
 
-// Terrain heights of the section's own columns, computed when first asked for.
+// Terrain heights of the section's own columns, fetched when first asked for: section generation
+// has just computed them, so the column cache holds them.
 struct HeightCache {
     const WorldGen& gen;
     int64_t x0, z0;
-    std::array<int32_t, 256> heights{};
-    std::array<bool, 256> known{};
+    std::optional<SectionColumns> columns = std::nullopt;
 
     int32_t at(int64_t x, int64_t z) {
-        const auto i = static_cast<size_t>((z - z0) * 16 + (x - x0));
-        if (!known[i]) {
-            heights[i] = terrain_column(gen, static_cast<int32_t>(x), static_cast<int32_t>(z)).height;
-            known[i] = true;
-        }
-        return heights[i];
+        if (!columns) columns = cached_terrain_columns(gen, static_cast<int32_t>(x0), static_cast<int32_t>(z0));
+        return (*columns)[static_cast<size_t>((z - z0) * 16 + (x - x0))].height;
     }
 };
 

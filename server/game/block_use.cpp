@@ -17,9 +17,8 @@
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
 #include "server/game/realms.h"
-#include "server/game/tick.h"
-#include "server/world/block_changes.h"
-#include "server/world/world_folder.h"
+#include "server/game/block_changes.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 

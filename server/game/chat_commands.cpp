@@ -17,8 +17,7 @@
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
 #include "server/game/realms.h"
-#include "server/game/tick.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 
@@ -122,11 +121,7 @@ std::string_view place_kind_name(PlaceKind kind) {
 }
 
 // Keeps the floor of every coordinate a 32-bit cell, whatever was typed.
-float clamp_to_cells(float v) {
-    constexpr float kLowest = -2147483648.0f;
-    constexpr float kHighest = 2147483520.0f;  // the largest float below 2^31
-    return std::clamp(v, kLowest, kHighest);
-}
+float clamp_to_cells(float v) { return std::clamp(v, kLowestCoord, kHighestCoord); }
 
 // Integer block coordinates from 64-bit sums, saturated into 32 bits.
 int32_t saturate_cell(int64_t v) {

@@ -18,7 +18,6 @@
 #include "server/game/levels.h"
 #include "server/game/projectiles.h"
 #include "server/game/player_messages.h"
-#include "server/game/tick.h"
 
 namespace quervel {
 

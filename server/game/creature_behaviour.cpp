@@ -15,7 +15,7 @@
 #include "server/game/entity_math.h"
 #include "server/game/levels.h"
 #include "server/game/projectiles.h"
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 

@@ -7,7 +7,7 @@
 
 #include "common/worldgen/terrain.h"
 #include "server/game/entity_math.h"
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 

@@ -9,7 +9,6 @@
 #include "common/inventory.h"
 #include "server/game/entity_math.h"
 #include "server/game/player_messages.h"
-#include "server/game/tick.h"
 
 namespace quervel {
 

@@ -12,7 +12,6 @@
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
 #include "server/game/player_messages.h"
-#include "server/game/tick.h"
 #include "server/net/console.h"
 
 namespace quervel {

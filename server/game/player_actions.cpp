@@ -25,9 +25,8 @@
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
 #include "server/game/realms.h"
-#include "server/game/tick.h"
 #include "server/net/console.h"
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 
 namespace quervel {
 

@@ -10,7 +10,7 @@
 #include "server/game/combat.h"
 #include "server/game/entity_math.h"
 #include "server/game/levels.h"
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 

@@ -10,7 +10,6 @@
 #include "server/game/creatures.h"
 #include "server/game/levels.h"
 #include "server/game/player_messages.h"
-#include "server/game/tick.h"
 
 namespace quervel {
 

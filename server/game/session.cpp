@@ -14,10 +14,10 @@
 #include "common/worldgen/generate.h"
 #include "server/config.h"
 #include "server/net/console.h"
-#include "server/world/file_io.h"
-#include "server/game/tick.h"
+#include "common/util/file_io.h"
+#include "server/game/player_messages.h"
 #include "server/game/player_actions.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 
@@ -33,6 +33,9 @@ constexpr std::string_view kJoinedNotice = "{} a rejoint la partie";
 constexpr std::string_view kLeftNotice = "{} a quitté la partie";
 constexpr std::string_view kLeaveLine = "[serveur] départ de {}";
 constexpr std::string_view kKitText = "épée\n";
+constexpr std::string_view kKeyUnreadable =
+    "[serveur] ERREUR : lecture de {} impossible : {} ; pseudo « {} » refusé, fichier conservé";
+constexpr std::string_view kNotUtf8 = "UTF-8 invalide";
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -68,10 +71,10 @@ void refuse(ChannelPtr<ServerMessage>& reply, std::string reason) {
     reply.reset();
 }
 
-std::string read_or_empty(const fs::path& path) { return read_text_file(path).value_or(std::string{}); }
+std::string read_or_empty(const fs::path& path) { return read_world_file(path).value_or(std::string{}); }
 
 EntityPos load_position(const ServerState& state, std::string_view name) {
-    if (auto text = read_text_file(player_pos_path(state.world.dir, name))) {
+    if (auto text = read_world_file(player_pos_path(state.world.dir, name))) {
         if (auto pos = parse_position_text(*text)) return *pos;
     }
     const SpawnPoint spawn = find_spawn_point(state.world.generator);
@@ -90,10 +93,17 @@ std::optional<std::string> admission_refusal(const ServerState& state, const Joi
         if (file_exists(key_path)) return taken;
     } else {
         const std::string key = fmt::format("{:016x}", seed_from_text(join.token));
-        if (auto stored = read_text_file(key_path)) {
-            if (!equal_in_constant_time(trim_ascii(*stored), key)) return taken;
-        } else {
+        const auto stored = read_text_lines(key_path);
+        if (stored && stored->bad_lines == 0) {
+            if (!equal_in_constant_time(trim_ascii(stored->text), key)) return taken;
+        } else if (!stored && stored.error().missing) {
             write_file_or_report(key_path, key);
+        } else {
+            // A key that cannot be read still says the name is owned: rewriting it would give the
+            // name to whoever joins first.
+            console_err(fmt::format(fmt::runtime(kKeyUnreadable), key_path.string(),
+                                    stored ? std::string(kNotUtf8) : stored.error().reason, join.name));
+            return taken;
         }
     }
 
@@ -121,11 +131,9 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
     p.name = join.name;
     p.pos = load_position(state, p.name);
     p.fall_start_y = p.pos.y;
-    if (auto text = read_text_file(player_file_path(dir, p.name, ".bed"))) p.bed = parse_xyz_line(*text);
-    if (auto text = read_text_file(player_file_path(dir, p.name, ".inv")))
-        p.inventory = inventory_from_text(*text);
-    else
-        p.inventory = inventory_new();
+    if (auto text = read_world_file(player_file_path(dir, p.name, ".bed"))) p.bed = parse_xyz_line(*text);
+    const auto inventory = read_world_file(player_file_path(dir, p.name, ".inv"));
+    p.inventory = inventory ? inventory_from_text(*inventory) : inventory_new();
 
     // Only an online player's inventory is ever saved, and every join gives the kit or finds it
     // given, so an inventory file means the kit was given even when a crash came before its
@@ -133,7 +141,8 @@ void handle_join(ServerState& state, JoinEvent join, Instant now) {
     // leaves either both, the inventory alone, or neither, and the kit is given exactly once.
     const fs::path kit_path = player_file_path(dir, p.name, ".kit");
     if (!file_exists(kit_path)) {
-        bool given = file_exists(player_file_path(dir, p.name, ".inv"));
+        // One that could not be read was there all the same (it may be set aside by now).
+        bool given = inventory || !inventory.error().missing;
         if (!given) {
             add_items(p.inventory, Block::WoodSword, 1);
             add_items(p.inventory, Block::Apple, 3);

@@ -16,6 +16,7 @@
 #include "server/config.h"
 #include "common/container.h"
 #include "common/protocol/server_message.h"
+#include "server/world/entity_pos.h"
 #include "server/world/world_store.h"
 
 namespace quervel {
@@ -25,11 +26,6 @@ using Instant = std::chrono::steady_clock::time_point;
 inline constexpr uint64_t kRngStart = 0x9E3779B97F4A7C15ull;
 inline constexpr float kDefaultTimeOfDay = 0.3f;
 inline constexpr float kWeatherSpell = 240.0f;
-
-struct EntityPos {
-    float x = 0, y = 0, z = 0;
-    friend constexpr bool operator==(const EntityPos&, const EntityPos&) = default;
-};
 
 // The sending end of a client's outgoing channel, owned by its player: dropping it closes the
 // channel, so the writer sends what is queued and ends the connection.

@@ -1,8 +1,11 @@
 // The tick loop: the order of one tick's steps, the day, regeneration, furnaces, the periodic
-// broadcast and autosave, and the pacing that never makes up a late tick.
+// broadcast and autosave, the pacing that never makes up a late tick, and the server thread.
 #include "server/game/tick.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,10 +15,11 @@
 #include "server/game/entity_math.h"
 #include "server/game/projectiles.h"
 #include "server/game/session.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 #include "server/game/block_use.h"
 #include "server/game/world_tick.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 
@@ -87,12 +91,6 @@ void SteadyTickClock::sleep_until(Instant deadline) { std::this_thread::sleep_un
 
 TickTimes tick_times_start(Instant now) { return TickTimes{now, now, now}; }
 
-void broadcast(std::unordered_map<uint32_t, Player>& players, ServerMessage message, std::optional<uint32_t> skip) {
-    for (auto& [id, p] : players) {
-        if (id != skip) p.sender.send(message);
-    }
-}
-
 void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now) {
     collect_saves(state.world);
     handle_events(state, events, now);
@@ -132,6 +130,19 @@ void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::sh
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
     SteadyTickClock clock;
     run_tick_loop(state, std::move(receiver), std::move(stop), clock);
+}
+
+void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
+    try {
+        auto state = open_world(std::move(config));
+        if (!state) {
+            console_err(state.error());
+            return;
+        }
+        run_tick_loop(*state, std::move(receiver), std::move(stop));
+    } catch (const std::exception& e) {
+        console_err(fmt::format("[serveur] ERREUR : {}", e.what()));
+    }
 }
 
 }  // namespace quervel

@@ -1,14 +1,13 @@
-// The 50 ms tick loop of the "server" thread, its clock, and `broadcast`.
+// The 50 ms tick loop of the "server" thread, its clock, and the thread's body.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <unordered_map>
 
 #include "common/protocol/server_message.h"
 #include "common/util/channel.h"
+#include "server/config.h"
 #include "server/net/events.h"
 #include "server/game/state.h"
 
@@ -41,10 +40,6 @@ struct TickTimes {
 
 TickTimes tick_times_start(Instant now);
 
-// Sends a copy to every player but `skip`; a client whose writer has ended is skipped silently.
-void broadcast(std::unordered_map<uint32_t, Player>& players, ServerMessage message,
-               std::optional<uint32_t> skip = std::nullopt);
-
 // One tick's work at `now`, without the pacing: events, day, streaming, items, world,
 // regeneration, furnaces, projectiles, the time broadcast and the autosave.
 void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times, Instant now);
@@ -53,5 +48,8 @@ void run_tick(ServerState& state, Channel<ServerEvent>& events, TickTimes& times
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop,
                    TickClock& clock);
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
+
+// Body of the "server" thread: opens the folder, builds the state, runs the tick loop.
+void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
 
 }  // namespace quervel

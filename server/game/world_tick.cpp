@@ -8,7 +8,7 @@
 #include "server/game/creature_behaviour.h"
 #include "server/game/entity_math.h"
 #include "server/game/quests.h"
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 
 namespace quervel {
 

@@ -21,8 +21,6 @@ namespace quervel {
 inline constexpr std::chrono::milliseconds kHelloDeadline{10'000};
 inline constexpr std::chrono::milliseconds kAcceptPoll{50};
 inline constexpr std::chrono::milliseconds kSendTimeout{30'000};
-inline constexpr size_t kMaxNameChars = 16;
-inline constexpr std::string_view kDefaultPlayerName = "Joueur";
 
 // What the accept thread, the connection and writer threads and the stop share.
 struct Connections {
@@ -40,12 +38,6 @@ struct Connections {
     std::unordered_map<uint32_t, Waiting> awaiting_hello;  // by client id
     bool closing = false;  // the server has gone: connections still saying hello are cut
 };
-
-// A character that player names keep: a letter or digit in the Unicode sense, "-" or "_".
-bool is_name_char(char32_t c);
-
-// Letters and digits in the Unicode sense, "-" and "_"; at most 16 kept; "Joueur" when none.
-std::string clean_name(std::string_view name);
 
 // Body of the "accept" thread, until the stop flag is set; then the listener closes.
 void accept_loop(Socket listener, ChannelPtr<ServerEvent> events, std::shared_ptr<std::atomic<bool>> stop,

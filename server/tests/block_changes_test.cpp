@@ -1,5 +1,5 @@
 // Block changes through the world store, wheat growth and the weather spells.
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 
 #include <gtest/gtest.h>
 

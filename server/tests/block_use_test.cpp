@@ -8,7 +8,7 @@
 
 #include "common/inventory.h"
 #include "server/game/creatures.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 #include "server/tests/play_fixture.h"
 
 namespace quervel {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/worldgen/terrain.h"
+#include "common/worldgen/villages.h"
 #include "server/game/creatures.h"
 #include "server/game/levels.h"
 #include "server/game/realms.h"
@@ -178,12 +180,10 @@ TEST_F(Commands, SummonFindsKindsByTheirNamesAndKillRemovesThemAll) {
     for (const auto& [id, mob] : state.mobs) placed |= mob.kind == MobKind::Goose && mob.body.pos == Vec3f{5, 6, 7};
     EXPECT_TRUE(placed);
 
-    std::string usage = "Usage : /summon ";
-    for (int n = 0; n < kMobKinds; ++n) {
-        if (n) usage += '|';
-        usage += mob_display_name(static_cast<MobKind>(n));
-    }
-    EXPECT_EQ(answer(1, "summon licorne"), usage);
+    EXPECT_EQ(answer(1, "summon licorne"),
+              "Usage : /summon Cochon|Vache|Mouton|Poule|Zombie|Araignée|Villageois|Cerf|Sanglier|Blaireau|Oie|"
+              "Épouvantail|Troll|Mandragore|Rôdeur pâle|Feu follet|Sentinelle|Méduse céleste|Veilleur Pâle|"
+              "Crapaud géant|Hérisson|Vautour|Anguille|Crabe|Gardien de corail|Mère des Marées");
 
     const size_t count = state.mobs.size();
     drain(guest);
@@ -196,19 +196,41 @@ TEST_F(Commands, SummonFindsKindsByTheirNamesAndKillRemovesThemAll) {
 }
 
 TEST_F(Commands, VillagesAndPlacesAnswerWithWhereTheyTookThePlayer) {
-    const std::string village = answer(1, "village");
-    if (village.starts_with("Village de ")) {
-        EXPECT_NE(player(1).pos, (EntityPos{0.5f, 64, 0.5f}));
-    } else {
-        EXPECT_EQ(village, "Aucun village à moins de 4000 blocs");
-    }
-    player(1).pos = {0.5f, 64, 0.5f};
-    const std::string place = answer(1, "lieu");
-    if (place == "Aucun lieu à proximité") {
-        EXPECT_EQ(player(1).pos, (EntityPos{0.5f, 64, 0.5f}));
-    } else {
-        const EntityPos p = player(1).pos;
-        EXPECT_TRUE(place.ends_with(fmt::format(" en {} {} {}", p.x - 0.5f, p.y - 6, p.z - 7.5f))) << place;
+    // Seed 7, from five starting points: the answer names the village's house count, (cx + 4, h + 1, cz)
+    // and the player stands at (cx + 4.5, h + 1.5, cz + 0.5); a place is named with its kind and
+    // (px, py, pz), and the player stands at (px + 0.5, py + 6, pz + 7.5).
+    struct Case {
+        EntityPos start;
+        std::string village;
+        EntityPos at_village;
+        std::string place;
+        EntityPos at_place;
+    };
+    const Case cases[] = {
+        {{0.5f, 64, 0.5f}, "Village de 5 maisons, en 201 49 -165", {201.5f, 49.5f, -164.5f},
+         "Tower en 83 36 27", {83.5f, 42, 34.5f}},
+        {{1000.5f, 64, -700.5f}, "Village de 7 maisons, en 1092 43 -495", {1092.5f, 43.5f, -494.5f},
+         "Camp en 1005 43 -565", {1005.5f, 49, -557.5f}},
+        {{-2500.5f, 64, 3000.5f}, "Village de 5 maisons, en -2669 48 2437", {-2668.5f, 48.5f, 2437.5f},
+         "Camp en -2176 35 2815", {-2175.5f, 41, 2822.5f}},
+        {{-800.5f, 64, -900.5f}, "Village de 5 maisons, en -1485 38 -759", {-1484.5f, 38.5f, -758.5f},
+         "Mine en -822 35 -694", {-821.5f, 41, -686.5f}},
+    };
+    for (const Case& c : cases) {
+        player(1).pos = c.start;
+        EXPECT_EQ(answer(1, "village"), c.village);
+        EXPECT_EQ(player(1).pos, c.at_village) << c.village;
+        player(1).pos = c.start;
+        EXPECT_EQ(answer(1, "lieu"), c.place);
+        EXPECT_EQ(player(1).pos, c.at_place) << c.place;
+
+        // The numbers are the generator's own: the nearest village, its houses and the ground beside it.
+        const auto v = nearest_village(state.world.generator, static_cast<int32_t>(c.start.x),
+                                       static_cast<int32_t>(c.start.z), 4000);
+        ASSERT_TRUE(v);
+        const int32_t h = terrain_column(state.world.generator, v->centre.x + 4, v->centre.z).height;
+        EXPECT_EQ(c.village, fmt::format("Village de {} maisons, en {} {} {}", v->houses.size(), v->centre.x + 4,
+                                         h + 1, v->centre.z));
     }
     player(1).pos = {2e9f, 64, 0.5f};  // at the edge of the cells nothing overflows
     answer(1, "village");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "common/inventory.h"
 #include "server/game/creatures.h"
@@ -241,6 +243,96 @@ TEST_F(Combat, SurvivalShotsTakeArrowsAndWearTheBow) {
     EXPECT_EQ(p.inventory[20]->count, 1);  // last slots first
     EXPECT_EQ(p.inventory[0]->wear, 1);
     EXPECT_EQ(p.last_shot, t0 + 100ms);
+}
+
+TEST(CombatTables, WeaponDamageOfEveryItem) {
+    using enum Block;
+    const std::map<Block, int> damage{
+        {Sword, 7},         {StoneSword, 5},  {WoodSword, 4},     {GoldSword, 8},  {AstralSword, 11},
+        {TideSword, 14},    {StonePickaxe, 2}, {IronPickaxe, 3},  {AstralPickaxe, 4}, {TidePickaxe, 5},
+        {WoodAxe, 3},       {StoneAxe, 4},    {IronAxe, 5},       {AstralAxe, 8},  {TideAxe, 10},
+        {IronShovel, 2},    {AstralShovel, 3},
+    };
+    for (int b = 0; b < 256; ++b) {
+        const auto item = static_cast<Block>(b);
+        const auto it = damage.find(item);
+        EXPECT_EQ(int{weapon_damage(item)}, it == damage.end() ? 1 : it->second) << b;
+    }
+    EXPECT_EQ(int{weapon_damage(std::nullopt)}, 1);
+}
+
+TEST(CombatTables, KillExperienceOfEveryKind) {
+    const uint32_t xp[kMobKinds] = {3,  3,  3,  3, 12,  12, 1, 3, 8,  3, 3, 12, 45,
+                                    8, 25, 15, 45, 1, 500, 12, 3, 3, 15, 8, 45, 900};
+    for (int n = 0; n < kMobKinds; ++n) {
+        const auto kind = static_cast<MobKind>(n);
+        EXPECT_EQ(kill_xp(kind), xp[n]) << mob_enum_name(kind);
+    }
+}
+
+// Every kind, killed many times: its drops come in the table's order, and each row's count
+// reaches exactly its least and its most (a row whose count is 0 spawns nothing).
+TEST_F(Combat, CreatureDropsFollowTheTable) {
+    using enum Block;
+    struct Row {
+        Block item;
+        int least, most;
+    };
+    const std::vector<Row> drops[kMobKinds] = {
+        {{Meat, 1, 3}, {Leather, 0, 1}},                              // Pig
+        {{Meat, 1, 3}, {Leather, 0, 1}},                              // Cow
+        {{Wool, 1, 2}},                                               // Sheep
+        {{Meat, 1, 1}, {Feather, 0, 2}, {Egg, 0, 1}},                 // Chicken
+        {},                                                           // Zombie
+        {{Thread, 1, 3}},                                             // Spider
+        {},                                                           // Villager
+        {{Meat, 1, 2}, {Leather, 1, 2}},                              // Deer
+        {{Meat, 2, 4}, {Leather, 0, 2}},                              // Boar
+        {{Leather, 1, 1}},                                            // Badger
+        {{Meat, 1, 1}, {Feather, 1, 3}, {Egg, 0, 2}},                 // Goose
+        {{WheatItem, 1, 3}, {Stick, 1, 2}},                           // Scarecrow
+        {{IronOre, 1, 3}, {Coal, 2, 5}},                              // Troll
+        {{Mushroom, 1, 2}, {Seeds, 1, 3}},                            // Mandrake
+        {{MoonShard, 0, 1}, {Leather, 1, 2}},                         // Stalker
+        {{Gel, 0, 1}},                                                // Wisp
+        {{AstralOre, 1, 2}, {PaleStone, 2, 4}},                       // Sentinel
+        {{Gel, 1, 2}},                                                // SkyJelly
+        {{WatcherHeart, 1, 1}, {AstralIngot, 6, 10}, {MoonShard, 3, 5}},  // Watcher
+        {{Gel, 0, 1}, {Mushroom, 0, 2}},                              // Toad
+        {{Apple, 0, 2}},                                              // Hedgehog
+        {{Feather, 2, 4}},                                            // Vulture
+        {{Pearl, 0, 1}, {Meat, 1, 2}},                                // Eel
+        {{Pearl, 0, 1}, {Meat, 1, 1}},                                // Crab
+        {{Pearl, 1, 3}, {SeaRock, 2, 4}},                             // CoralGuard
+        {{MotherShell, 1, 1}, {TideIngot, 6, 10}, {Pearl, 3, 6}},     // Tidemother
+    };
+    constexpr int kKills = 300;
+    for (int n = 0; n < kMobKinds; ++n) {
+        const auto kind = static_cast<MobKind>(n);
+        const std::vector<Row>& rows = drops[n];
+        std::vector<int> least(rows.size(), 255), most(rows.size(), 0);
+        for (int k = 0; k < kKills; ++k) {
+            state.items.clear();
+            drain(ana);
+            mob_killed(state, spawn_mob(state, kind, Vec3f{40, 65, 40}), t0);
+            std::vector<int> counts(rows.size(), 0);
+            size_t row = 0;
+            for (const auto& spawned : only<server_msg::ItemSpawned>(drain(ana))) {
+                while (row < rows.size() && rows[row].item != spawned.item) ++row;
+                ASSERT_LT(row, rows.size()) << mob_enum_name(kind) << ": " << block_enum_name(spawned.item)
+                                            << " out of order or not in the table";
+                counts[row++] = spawned.count;
+            }
+            for (size_t r = 0; r < rows.size(); ++r) {
+                least[r] = std::min(least[r], counts[r]);
+                most[r] = std::max(most[r], counts[r]);
+            }
+        }
+        for (size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(least[r], rows[r].least) << mob_enum_name(kind) << " " << block_enum_name(rows[r].item);
+            EXPECT_EQ(most[r], rows[r].most) << mob_enum_name(kind) << " " << block_enum_name(rows[r].item);
+        }
+    }
 }
 
 TEST_F(Combat, BrokenBlocksDropWhatTheyGive) {

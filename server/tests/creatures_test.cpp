@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 
+#include "common/worldgen/terrain.h"
 #include "server/game/entity_math.h"
 #include "server/tests/state_fixture.h"
 #include "server/tests/world_fixture.h"
@@ -191,6 +195,116 @@ TEST_F(Spawning, MonstersNeedNightOrCoverAndNoLightNear) {
         spawn_around_players(state, players);
         const bool spawned = std::ranges::any_of(state.mobs, [](const auto& e) { return is_hostile(e.second.kind); });
         EXPECT_EQ(spawned, gap > 14.0f) << gap;
+    }
+}
+
+// Which kinds the world spawns where: by realm, biome, cover and time of day, each kind as often as its
+// draws make it, in groups of 1 to 3 laid out beside the first. Every row is a grass plain somewhere in
+// seed 7's world, spawned on a few thousand times; a group or monster counts in its row only when the
+// column it stands on has the row's biome.
+TEST(SpawnTable, KindsByRealmBiomeCoverAndTime) {
+    using enum MobKind;
+    using Shares = std::map<MobKind, double>;
+    const Shares farm{{Pig, 0.125},  {Cow, 0.125},  {Sheep, 0.125},  {Chicken, 0.125},
+                      {Deer, 0.125}, {Boar, 0.125}, {Badger, 0.125}, {Goose, 0.125}};
+    auto farm_scaled = [&](double share) {
+        Shares out;
+        for (auto [kind, p] : farm) out[kind] = p * share;
+        return out;
+    };
+    Shares swamp_animals = farm_scaled(0.4);
+    swamp_animals[Goose] += 0.6;
+    Shares autumn_animals = farm_scaled(0.6);
+    autumn_animals[Hedgehog] = 0.4;
+    const Shares open_night{{Zombie, 0.4}, {Spider, 0.2}, {Scarecrow, 0.25}, {Mandrake, 0.15}};
+
+    struct Row {
+        const char* where;
+        int32_t x, z;
+        std::optional<Biome> biome;  // none: any column counts
+        bool roofed;
+        float time;
+        Shares animals, monsters;  // empty: none may come
+    };
+    const Row rows[] = {
+        {"plains by day", -1200, -6000, Biome::Plains, false, 0.5f, farm, {}},
+        {"autumn forest by day", -5700, -5900, Biome::AutumnForest, false, 0.5f, autumn_animals, {}},
+        {"badlands by day", -2900, -5900, Biome::Badlands, false, 0.5f, {{Vulture, 1.0}}, {}},
+        {"swamp by day", 12350, -19200, Biome::Swamp, false, 0.5f, swamp_animals, {}},
+        {"plains by night", -1200, -6000, Biome::Plains, false, 0.9f, farm, open_night},
+        {"swamp by night", 12350, -19200, Biome::Swamp, false, 0.9f, swamp_animals,
+         {{Toad, 0.6}, {Scarecrow, 0.25}, {Mandrake, 0.15}}},
+        {"under a roof by day", -1200, -6000, std::nullopt, true, 0.5f, {},
+         {{Zombie, 0.45}, {Spider, 0.35}, {Troll, 0.2}}},
+        {"pale lands by day", 31000, 0, std::nullopt, false, 0.5f, {{SkyJelly, 1.0}},
+         {{Wisp, 0.45}, {Stalker, 0.35}, {Sentinel, 0.2}}},
+        {"sunken reef by day", -31000, 0, std::nullopt, false, 0.5f, {{Crab, 1.0}}, {{Eel, 0.6}, {CoralGuard, 0.4}}},
+    };
+    constexpr int kRounds = 4000;
+    for (const Row& row : rows) {
+        testing::TempDir dir;
+        ServerState state = testing::test_state(dir.path, 7);
+        state.time_of_day = row.time;
+        const ChunkPos c = chunk_pos_of(row.x, 64, row.z);
+        testing::load_air(state, ChunkPos{c.x - 4, 2, c.z - 4}, ChunkPos{c.x + 4, 5, c.z + 4});
+        testing::put_floor(state, row.x - 60, row.x + 60, row.z - 60, row.z + 60, 64, Block::Grass);
+        if (row.roofed)  // above where the spot search starts
+            testing::put_floor(state, row.x - 60, row.x + 60, row.z - 60, row.z + 60, 85, Block::Stone);
+        const Vec3f player{static_cast<float>(row.x) + 0.5f, 65, static_cast<float>(row.z) + 0.5f};
+        const std::vector players{PlayerSnapshot{1, player, false, false}};
+
+        std::map<MobKind, int> animals, monsters;
+        std::set<size_t> group_sizes;
+        int animal_total = 0, monster_total = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            state.mobs.clear();
+            spawn_around_players(state, players);
+            std::vector<const Mob*> group;
+            for (const auto& [id, m] : state.mobs) {
+                const bool counts = !row.biome || terrain_column(state.world.generator, cell_of(m.body.pos[0]),
+                                                                 cell_of(m.body.pos[2])).biome == *row.biome;
+                if (is_hostile(m.kind)) {
+                    if (counts) ++monsters[m.kind], ++monster_total;
+                } else {
+                    group.push_back(&m);
+                }
+            }
+            if (group.empty()) continue;
+            std::ranges::sort(group, {}, &Mob::id);
+            const Vec3f first = group.front()->body.pos;
+            const bool counts = !row.biome || terrain_column(state.world.generator, cell_of(first[0]),
+                                                             cell_of(first[2])).biome == *row.biome;
+            if (!counts) continue;
+            ++animals[group.front()->kind];
+            ++animal_total;
+            group_sizes.insert(group.size());
+            for (size_t i = 0; i < group.size(); ++i) {
+                EXPECT_EQ(group[i]->kind, group.front()->kind) << row.where;
+                const float step = static_cast<float>(i);
+                EXPECT_FLOAT_EQ(group[i]->body.pos[0], first[0] + 0.7f * step) << row.where;
+                EXPECT_FLOAT_EQ(group[i]->body.pos[1], first[1]) << row.where;
+                EXPECT_FLOAT_EQ(group[i]->body.pos[2], first[2] + 0.7f * static_cast<float>(i % 2)) << row.where;
+            }
+        }
+        auto expect_shares = [&](const char* what, const std::map<MobKind, int>& seen, int total, const Shares& want) {
+            if (want.empty()) {
+                EXPECT_EQ(total, 0) << row.where << ": no " << what << " may come";
+                return;
+            }
+            ASSERT_GT(total, 1000) << row.where << ": too few " << what << " to judge";
+            for (const auto& [kind, n] : seen)
+                EXPECT_TRUE(want.contains(kind)) << row.where << ": " << mob_enum_name(kind) << " among the " << what;
+            for (const auto& [kind, p] : want) {
+                const auto it = seen.find(kind);
+                const double share = it == seen.end() ? 0.0 : double(it->second) / total;
+                EXPECT_NEAR(share, p, 0.035) << row.where << ": " << mob_enum_name(kind) << " among the " << what;
+            }
+        };
+        expect_shares("animals", animals, animal_total, row.animals);
+        expect_shares("monsters", monsters, monster_total, row.monsters);
+        if (!row.animals.empty()) {
+            EXPECT_EQ(group_sizes, (std::set<size_t>{1, 2, 3})) << row.where;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Writing files through a ".tmp": the order of write, flush, rename and folder flush, and failures.
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,8 @@
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
+#include "server/game/world_folder.h"
 #include "server/server.h"
 #include "server/tests/net_client.h"
 #include "server/tests/state_fixture.h"
@@ -19,7 +20,9 @@ namespace quervel {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
 using ::testing::internal::GetCapturedStdout;
 using testing::drain;
 
@@ -142,13 +145,45 @@ TEST_F(Sessions, UnicodeCaseSharesOneSetOfFiles) {
     EXPECT_EQ(refusal(join(3, "Émile", "autre")), "Le pseudo « Émile » appartient à un autre joueur");
 }
 
-TEST_F(Sessions, KeyFileIsTrimmedAndAnUnreadableOneIsReclaimed) {
+TEST_F(Sessions, KeyFileIsTrimmedAndADamagedOneStillOwnsTheName) {
     put(players / "ana.key", key_of("jeton") + "\r\n");
     EXPECT_EQ(refusal(join(1, "Ana", "jeton")), "");
     leave(1);
-    put(players / "bob.key", "\xff\xfe not text");
-    EXPECT_EQ(refusal(join(2, "Bob", "jeton-bob")), "");
-    EXPECT_EQ(text_of(players / "bob.key"), key_of("jeton-bob"));
+
+    // Whoever joined first would take the name if a key that cannot be read counted as none.
+    struct Case {
+        const char* name;
+        bool folder;  // else the key with one flipped bit
+        std::string reason;
+    };
+    const Case cases[] = {{"Bob", false, "UTF-8 invalide"}, {"Cleo", true, "Is a directory"}};
+    uint32_t id = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path key = player_file_path(state.world.dir, c.name, ".key");
+        std::string damaged = key_of(c.name);
+        damaged[3] = static_cast<char>(damaged[3] ^ 0x80);
+        if (c.folder)
+            fs::create_directories(key);
+        else
+            put(key, damaged);
+        for (const std::string token : {"jeton", ""}) {
+            CaptureStderr();
+            EXPECT_EQ(refusal(join(id++, c.name, token)),
+                      fmt::format("Le pseudo « {} » appartient à un autre joueur", c.name));
+            const std::string err = GetCapturedStderr();
+            if (!token.empty()) {
+                EXPECT_EQ(err, fmt::format("[serveur] ERREUR : lecture de {} impossible : {} ; pseudo « {} » refusé, "
+                                           "fichier conservé\n",
+                                           key.string(), c.reason, c.name));
+            }
+        }
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(key));
+        } else {
+            EXPECT_EQ(read_file_bytes(key), std::vector<uint8_t>(damaged.begin(), damaged.end()));
+        }
+    }
 }
 
 TEST_F(Sessions, FirstVisitGetsTheKitOnceAndTheFilesComeBack) {
@@ -277,6 +312,7 @@ TEST_F(Sessions, PlayerFilesAreReadByTheirRules) {
         {"1 2 3 4", "13", "+7\r\nfour\r\n\r\nloup", std::nullopt, 13, 0, 32, 7, {"four", "", "loup"}},
         {"nord sud est", "", "3\n", std::nullopt, 0, 0, 20, 3, {}},
         {"1 nan 3", "40 1 2", "étape", std::nullopt, 40, 1, 60, 0, {}},
+        {"3e38 -1e30 5", "1 2", "1", std::nullopt, 1, 2, 20, 1, {}},
         {nullptr, nullptr, nullptr, std::nullopt, 0, 0, 20, 0, {}},
     };
     const SpawnPoint spawn = find_spawn_point(state.world.generator);

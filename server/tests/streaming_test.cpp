@@ -1,5 +1,5 @@
 // Section streaming: the wanted list and its order, 40 a tick, forgetting, one load and one encoding per section.
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {

@@ -1,14 +1,15 @@
 // The tick loop: pacing without catch-up, the day, regeneration, the time broadcast, the autosave and the stop.
 #include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "server/world/file_io.h"
-#include "server/world/streaming.h"
+#include "common/util/file_io.h"
+#include "server/game/streaming.h"
 #include "server/tests/state_fixture.h"
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 namespace {

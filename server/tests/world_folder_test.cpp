@@ -1,15 +1,18 @@
 // The world folder: opening, the seed rule, saving, failed writes and a restart over the same folder.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/inventory.h"
 #include "common/worldgen/generate.h"
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
+#include "server/game/session.h"
+#include "server/game/tick.h"
 #include "server/tests/state_fixture.h"
 
 namespace quervel {
@@ -271,6 +274,151 @@ TEST_F(WorldFolder, OtherFailedWritesAreReportedAndTheSaveGoesOn) {
     EXPECT_EQ(text_of(dir / "containers.txt"), "");  // an empty save still replaces the file
 }
 
+// Ana's join and leave through the server's own path, over a state opened from the folder.
+void join_ana(ServerState& s) {
+    JoinEvent join;
+    join.reply = make_channel<ServerMessage>();
+    join.name = "Ana";
+    join.token = "jeton-ana";
+    join.client_id = 1;
+    handle_session_event(s, std::move(join));
+}
+
+void leave_ana(ServerState& s) {
+    LeaveEvent leave;
+    leave.client_id = 1;
+    handle_session_event(s, std::move(leave));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for_each_line(text, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+// One file of the folder with a damaged line: a flipped bit, or a line typed by hand in Latin-1.
+struct DamagedFile {
+    fs::path file;
+    std::string text;
+    size_t bad_line;
+    std::vector<std::string> kept;  // the good lines, found again after the save
+};
+
+std::vector<DamagedFile> damaged_files(const fs::path& dir) {
+    const fs::path ana = dir / "players" / "ana";
+    auto with = [](fs::path p, std::string_view ext) { return p += ext; };
+    return {
+        {dir / "containers.txt", "1 2 3 0 0 0 0 0 1 5 0\n10 6\xb4 -3 1 0 0 0 1 40 5 0\n-4 70 9 0 0 0 0 3 4 2 0\n", 2,
+         {"1 2 3 0 0 0 0 0 1 5 0", "-4 70 9 0 0 0 0 3 4 2 0"}},
+        {dir / "crops.txt", "1 70 1\n\xad" "5 6 7\n8 60 -2\n", 2, {"1 70 1", "8 60 -2"}},
+        {with(ana, ".inv"), "# coffre de l'\xe9t\xe9\n0 3 5 0\n9 39 30 0\n", 1, {"0 3 5 0", "9 39 30 0"}},
+        {with(ana, ".txt"), "1.5 64 -3\n# pr\xe8s du puits\n", 2, {"1.5 64 -3"}},
+        {with(ana, ".level"), "13 77\nniveau \xe0 revoir\n", 2, {"13 77"}},
+        {with(ana, ".quest"), "4\nloup\n\xefours\nours", 3, {"4", "loup", "ours"}},
+    };
+}
+
+TEST_F(WorldFolder, ABadByteCostsItsLineAloneThroughAJoinALeaveAndASave) {
+    put(dir / "level.txt", "seed=5\n");
+    const auto files = damaged_files(dir);
+    for (const DamagedFile& f : files) put(f.file, f.text);
+
+    // Only the error lines are held back: a failed check still shows on standard output.
+    CaptureStderr();
+    ServerState s = open(0);
+    ASSERT_EQ(s.containers.size(), 2u);
+    EXPECT_EQ(s.containers.at({-4, 70, 9}).slots[3], (ItemStack{Block::Cobblestone, 2}));
+    EXPECT_EQ(s.crops.size(), 2u);
+    join_ana(s);
+    const Player& ana = s.players.at(1);
+    EXPECT_EQ(ana.pos, (EntityPos{1.5f, 64, -3}));
+    EXPECT_EQ(ana.inventory[0], (ItemStack{Block::Stone, 5}));
+    EXPECT_EQ(ana.inventory[9], (ItemStack{Block::Stick, 30}));
+    EXPECT_EQ(count_items(ana.inventory, Block::WoodSword), 0u);  // no second kit
+    EXPECT_EQ(ana.level, 13);
+    EXPECT_EQ(ana.xp, 77u);
+    EXPECT_EQ(ana.quest, 4u);
+    EXPECT_EQ(ana.quest_progress, (std::vector<std::string>{"loup", "", "ours"}));  // the bad line's place stays
+    leave_ana(s);
+    CaptureStdout();
+    save_world(s);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+
+    for (const DamagedFile& f : files) {
+        SCOPED_TRACE(f.file.filename().string());
+        EXPECT_EQ(count_of(err, fmt::format("[serveur] ERREUR : {} : 1 ligne(s) en UTF-8 invalide ignorée(s), dès la "
+                                            "ligne {}\n",
+                                            f.file.string(), f.bad_line)),
+                  1u);
+        const auto saved = read_text_file(f.file);  // written again, and whole
+        ASSERT_TRUE(saved.has_value());
+        const std::vector<std::string> lines = lines_of(*saved);
+        for (const std::string& good : f.kept) EXPECT_NE(std::ranges::find(lines, good), lines.end()) << good;
+    }
+}
+
+TEST_F(WorldFolder, AFileThatCannotBeReadIsKeptAsideBeforeAnySave) {
+    put(dir / "level.txt", "seed=5\n");
+    put(dir / "containers.txt.illisible", "an earlier one");
+    struct Case {
+        fs::path file;
+        bool folder;  // else a file too large to read
+        std::string aside;
+    };
+    const fs::path ana = dir / "players" / "ana";
+    auto with = [](fs::path p, std::string_view ext) { return p += ext; };
+    const Case cases[] = {
+        {dir / "containers.txt", false, ".illisible-2"},
+        {dir / "crops.txt", true, ".illisible"},
+        {dir / "time.txt", false, ".illisible"},
+        {with(ana, ".inv"), false, ".illisible"},
+        {with(ana, ".txt"), true, ".illisible"},
+        {with(ana, ".level"), false, ".illisible"},
+        {with(ana, ".quest"), false, ".illisible"},
+    };
+    for (const Case& c : cases) {
+        if (c.folder) {
+            put(c.file / "inside", "kept");
+        } else {
+            put(c.file, "kept");
+            fs::resize_file(c.file, kMaxWorldFile + 1);
+        }
+    }
+
+    CaptureStderr();
+    ServerState s = open(0);
+    join_ana(s);
+    EXPECT_EQ(s.players.at(1).inventory, inventory_new());  // the inventory file was there: no second kit
+    leave_ana(s);
+    CaptureStdout();
+    save_world(s);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+
+    EXPECT_EQ(text_of(dir / "containers.txt.illisible"), "an earlier one");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        fs::path aside = c.file;
+        aside += c.aside;
+        const std::string reason = c.folder ? "Is a directory" : "plus de 268435456 octets";
+        EXPECT_EQ(count_of(err, fmt::format("[serveur] ERREUR : lecture de {} impossible : {} ; fichier mis de côté "
+                                            "sous {}\n",
+                                            c.file.string(), reason, aside.string())),
+                  1u);
+        if (c.folder) {
+            EXPECT_EQ(text_of(aside / "inside"), "kept");
+        } else {
+            EXPECT_EQ(fs::file_size(aside), kMaxWorldFile + 1);
+            std::ifstream in(aside, std::ios::binary);
+            char head[4]{};
+            in.read(head, 4);
+            EXPECT_EQ(std::string_view(head, 4), "kept");
+        }
+        EXPECT_TRUE(read_text_file(c.file).has_value());  // the save wrote a new one
+    }
+}
+
 TEST(WorldFolderText, XyzLinesAndPositionFiles) {
     const std::pair<const char*, std::optional<BlockPos>> xyz[] = {
         {"1 2 x 3", BlockPos{1, 2, 3}}, {"+5\t-6  7\r\n", BlockPos{5, -6, 7}}, {"1 2", std::nullopt},
@@ -288,6 +436,11 @@ TEST(WorldFolderText, XyzLinesAndPositionFiles) {
         {"1 2 3 nan", std::nullopt},  // four numbers, one of them not finite
         {"nan 2 3", std::nullopt},
         {"1e39 2 3", std::nullopt},
+        // Beyond the cells of the world, where "/tp" would not take a player.
+        {"1e30 64 0", std::nullopt},
+        {"0 -3e38 0", std::nullopt},
+        {"2147483648 0 0", std::nullopt},
+        {"2147483520 -2147483648 0.5", EntityPos{2147483520.0f, -2147483648.0f, 0.5f}},
     };
     for (const auto& [text, expected] : pos) EXPECT_EQ(parse_position_text(text), expected) << text;
 }

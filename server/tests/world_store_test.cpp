@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/worldgen/generate.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/tests/temp_dir.h"
 
 namespace quervel {

@@ -11,8 +11,8 @@
 #include "server/game/session.h"
 #include "server/game/tick.h"
 #include "server/tests/state_fixture.h"
-#include "server/world/block_changes.h"
-#include "server/world/world_folder.h"
+#include "server/game/block_changes.h"
+#include "server/game/world_folder.h"
 
 namespace quervel {
 namespace {

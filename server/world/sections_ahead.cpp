@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "common/worldgen/generate.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/world_store.h"
 
 namespace quervel {

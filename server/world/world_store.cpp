@@ -8,7 +8,7 @@
 
 #include "common/worldgen/generate.h"
 #include "server/config.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 namespace quervel {
 

@@ -13,18 +13,9 @@ namespace quervel {
 
 namespace {
 
-constexpr std::string_view kSeedPrefix = "seed=";
 constexpr uint32_t kMaxLevel = 50;
 
 }  // namespace
-
-std::optional<uint64_t> parse_level_seed(std::string_view text) {
-    text = trim_ascii(text);
-    if (!text.starts_with(kSeedPrefix)) return std::nullopt;
-    return parse_number<uint64_t>(text.substr(kSeedPrefix.size()));
-}
-
-std::string level_seed_text(uint64_t seed) { return fmt::format("{}{}\n", kSeedPrefix, seed); }
 
 std::optional<float> parse_time_of_day(std::string_view text) { return parse_number<float>(trim_ascii(text)); }
 
@@ -44,7 +35,9 @@ std::optional<EntityPos> parse_position_text(std::string_view text) {
         ++found;
     }
     if (found != 3 || !finite) return std::nullopt;
-    return EntityPos{v[0], v[1], v[2]};
+    const EntityPos pos{v[0], v[1], v[2]};
+    if (!within_world(pos)) return std::nullopt;
+    return pos;
 }
 
 std::string position_text(EntityPos pos) {

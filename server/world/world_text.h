@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/chunk.h"
-#include "server/game/state.h"
+#include "common/level_seed.h"
+#include "server/world/entity_pos.h"
 
 namespace quervel {
 
@@ -26,15 +27,12 @@ void for_each_line(std::string_view text, F&& f) {
     }
 }
 
-// "level.txt": "seed=" and the number, the whole text trimmed.
-std::optional<uint64_t> parse_level_seed(std::string_view text);
-std::string level_seed_text(uint64_t seed);
-
 // "time.txt": the trimmed text as a finite float.
 std::optional<float> parse_time_of_day(std::string_view text);
 std::string time_of_day_text(float time_of_day);
 
-// A position file: exactly three finite floats among the white-space separated pieces.
+// A position file: exactly three finite floats among the white-space separated pieces, each
+// within the world's range.
 std::optional<EntityPos> parse_position_text(std::string_view text);
 std::string position_text(EntityPos pos);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/chunk.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 
 namespace quervel {
 

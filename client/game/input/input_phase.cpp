@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/chat_line.h"
 #include "client/game/input/panel_keys.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/inventory/inventory_layout.h"
 #include "client/game/inventory/slot_operations.h"

@@ -1,7 +1,7 @@
 // The panel letters are read from typed text, so they follow the keyboard layout.
 #include "client/game/input/panel_keys.h"
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/inventory_clicks.h"
 #include "client/game/inventory/inventory_layout.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/inventory_clicks.h"
 #include "client/platform/keys.h"
@@ -65,7 +65,10 @@ void play_keys(GameSession& session, const FrameInput& input, bool input_active)
                            key_held(input, key::SuperLeft);
         drop_from_slot(session, session.hotbar_slot, whole ? kStackThrow : 1);
     }
-    if (key_pressed(input, key::Space) && session.mode == GameMode::Creative) toggle_flying_on_double_space(session);
+    // Each press counts: below a few frames a second both taps of a double Space fall in one frame.
+    if (session.mode == GameMode::Creative)
+        for (uint8_t code : input.keys_pressed)
+            if (code == key::Space) toggle_flying_on_double_space(session);
 }
 
 }  // namespace quervel

@@ -47,6 +47,9 @@ struct LayoutTitle {
 struct InventoryLayout {
     std::vector<LayoutEntry> entries;  // drawing and hit-testing order
     std::vector<LayoutTitle> titles;
+    // The help line below the frame, in rows that fit the window's width, each centred on the
+    // window at its y; the frame leaves room for them.
+    std::vector<LayoutTitle> help;
     float x = 0, y = 0, width = 0, height = 0;  // the panel's frame
     float slot_size = 1;
 };
@@ -62,6 +65,9 @@ std::span<const Block> catalogue_items();
 // The recipe-table rows that a panel lists: hand rows in the survival bag, all hand and table rows
 // at the crafting table, the trades at the villager's; none elsewhere.
 std::span<const uint16_t> panel_recipes(uint8_t panel, GameMode mode);
+
+// The help line of a panel with a frame from this layout (none for the character sheet and the map).
+std::string_view panel_help_line(uint8_t panel, GameMode mode);
 
 // The slot panel's height for slot size s at interface scale u: the inventory with its padding,
 // plus the sections above it.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/input/panel_keys.h"
 #include "client/game/inventory/inventory_layout.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "client/app/frame_input.h"
+#include "client/input/frame_input.h"
 #include "client/game/game_session.h"
 #include "client/game/play/actions.h"
 #include "client/platform/keys.h"
@@ -34,7 +34,8 @@ Keys read_keys(const GameSession& s, const FrameInput& input, bool input_active)
     k.forward = key_axis(can_move, input, key::W, key::S, key::ArrowUp, key::ArrowDown);
     k.strafe = key_axis(can_move, input, key::D, key::A, key::ArrowRight, key::ArrowLeft);
     if (can_move) {
-        k.up = key_held(input, key::Space);
+        // A tap quicker than a frame is released before the frame sees it; it still jumps.
+        k.up = key_held(input, key::Space) || key_pressed(input, key::Space);
         k.down = key_held(input, key::ShiftLeft) || key_held(input, key::ShiftRight);
         k.sprint = key_held(input, key::ControlLeft) || key_held(input, key::R);
     }

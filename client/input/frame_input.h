@@ -20,6 +20,9 @@ struct FrameInput {
     bool left_held = false, right_held = false;
     bool left_grab_clicked = false, right_grab_clicked = false;
     bool left_clicked = false, right_clicked = false;
+    // Released after a press in the same frame: still held for that frame, so a click quicker
+    // than a frame still reaches the actions that want the button held.
+    bool left_released = false, right_released = false;
 };
 
 inline bool key_pressed(const FrameInput& input, uint8_t code) {

@@ -1,4 +1,4 @@
-// Whole-file reads and writes for the world folder: bounded reads, writes through a ".tmp",
+// Whole-file reads and writes for both programs' files: bounded reads, writes through a ".tmp",
 // a flush and a rename.
 #pragma once
 #include <sys/types.h>
@@ -17,11 +17,30 @@ namespace quervel {
 // Larger files are treated as unreadable rather than read into memory.
 inline constexpr std::uintmax_t kMaxWorldFile = 256u << 20;
 
+// Why a read gave nothing: no file there at all, or one that exists but cannot be read.
+struct ReadError {
+    bool missing = false;
+    std::string reason;  // the system's text, or why the file was refused
+};
+
+// The whole file; only a regular file of at most `max_bytes` is read.
+std::expected<std::vector<uint8_t>, ReadError> read_file(const std::filesystem::path& path,
+                                                         std::uintmax_t max_bytes = kMaxWorldFile);
+
 std::optional<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& path,
                                                     std::uintmax_t max_bytes = kMaxWorldFile);
 
 // The whole file as text; none when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+// A file of lines, each line on its own: a line that is not valid UTF-8 comes back empty, so that
+// a bad byte costs its line alone and the lines after it keep their places.
+struct TextLines {
+    std::string text;
+    size_t bad_lines = 0;
+    size_t first_bad_line = 0;  // counted from 1; 0 when every line was good
+};
+std::expected<TextLines, ReadError> read_text_lines(const std::filesystem::path& path);
 
 // The system calls that writing goes through, so that a test can watch their order or make
 // one fail. Each returns what the system call returns, with errno set on failure.

@@ -1,10 +1,8 @@
 // The world folder on disk: opening it, saving it, and the player files.
 #pragma once
-#include <atomic>
 #include <expected>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,17 +11,12 @@
 
 #include "common/chunk.h"
 #include "common/item_stack.h"
-#include "common/util/channel.h"
 #include "server/config.h"
-#include "server/world/file_io.h"
+#include "common/util/file_io.h"
 #include "server/world/world_text.h"
-#include "server/net/events.h"
 #include "server/game/state.h"
 
 namespace quervel {
-
-// Body of the "server" thread: opens the folder, builds the state, runs the tick loop.
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
 
 // What opening the folder reads, before the tick loop starts; an error text when the
 // folder must not be opened (its seed is unreadable while it holds a world).
@@ -49,6 +42,16 @@ void wait_for_player_files(ServerState& state, std::string_view name);
 // Writes through "<path>.tmp" and a rename; a failure is reported on standard error. True
 // when the file is on the disk.
 bool write_file_or_report(std::filesystem::path path, std::string text);
+
+// A text file of the world folder as its line readers take it. A line that is not UTF-8 reads as
+// empty, and the console names the file. A file that exists but cannot be read is renamed aside
+// (see `keep_aside`) before any save can replace it, and the console says why; the error then
+// tells it from a missing file.
+std::expected<std::string, ReadError> read_world_file(const std::filesystem::path& path);
+
+// Renames a file to "<name>.illisible" ("<name>.illisible-2" and so on when that is taken, never
+// over an earlier one); the new path, or the system's text.
+std::expected<std::filesystem::path, std::string> keep_aside(const std::filesystem::path& path);
 
 // The full Unicode lower-case mapping of a name: the key of its player files.
 std::string lower_case_name(std::string_view name);

@@ -1,5 +1,5 @@
 // animate_world, step by step in the order the frame relies on.
-#include "client/world_view/world_animation.h"
+#include "client/game/world_animation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "client/world_view/column_reader.h"
-#include "client/world_view/plants.h"
-#include "client/world_view/world_pictures.h"
+#include "client/game/column_reader.h"
+#include "client/game/plants.h"
+#include "client/game/world_pictures.h"
 
 namespace quervel {
 

@@ -1,9 +1,9 @@
 // Block changes through the world store, crop growth and the weather spells.
-#include "server/world/block_changes.h"
+#include "server/game/block_changes.h"
 
 #include <vector>
 
-#include "server/game/tick.h"
+#include "server/game/player_messages.h"
 
 namespace quervel {
 

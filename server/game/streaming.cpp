@@ -1,5 +1,5 @@
 // Section streaming: the wanted list rebuilt when a player crosses a section border, one load batch per tick.
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,9 @@
-// Bounded whole-file reads, UTF-8 checking, and writes through a temporary file and a rename.
-#include "server/world/file_io.h"
+// Bounded whole-file reads, UTF-8 checking line by line, and writes through a temporary file and a rename.
+#include "common/util/file_io.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <unicode/ustring.h>
 #include <unistd.h>
 
@@ -9,25 +11,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 namespace quervel {
 
-std::optional<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uintmax_t max_bytes) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > max_bytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<size_t>(in.gcount()) != bytes.size()) return std::nullopt;
-    return bytes;
-}
-
 namespace {
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+ReadError read_error(int err) {
+    return ReadError{err == ENOENT || err == ENOTDIR, errno_text(err)};
+}
 
 bool valid_utf8(std::string_view text) {
     if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
@@ -37,9 +32,58 @@ bool valid_utf8(std::string_view text) {
     return err == U_BUFFER_OVERFLOW_ERROR || err == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(err);
 }
 
-std::string errno_text(int err) { return std::system_category().message(err); }
+// Closes the descriptor however the read ends.
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
+
+std::expected<std::vector<uint8_t>, ReadError> read_file(const std::filesystem::path& path,
+                                                         std::uintmax_t max_bytes) {
+    // Not blocking, so that a pipe put in the file's place cannot stall the server at the open.
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) return std::unexpected(read_error(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return std::unexpected(read_error(errno));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(read_error(EISDIR));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(ReadError{false, "ce n'est pas un fichier ordinaire"});
+    const auto too_large = [&] { return ReadError{false, fmt::format("plus de {} octets", max_bytes)}; };
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return std::unexpected(too_large());
+
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    for (;;) {
+        // One byte beyond the size seen, to notice a file that grew meanwhile.
+        if (done == bytes.size()) {
+            if (bytes.size() >= max_bytes) {
+                uint8_t extra;
+                const ssize_t n = ::read(file.fd, &extra, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return std::unexpected(read_error(errno));
+                if (n > 0) return std::unexpected(too_large());
+                break;
+            }
+            bytes.resize(std::min<std::uintmax_t>(max_bytes, std::max<size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(read_error(errno));
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+    auto bytes = read_file(path, max_bytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
     auto bytes = read_file_bytes(path);
@@ -47,6 +91,31 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
     std::string text(bytes->begin(), bytes->end());
     if (!valid_utf8(text)) return std::nullopt;
     return text;
+}
+
+std::expected<TextLines, ReadError> read_text_lines(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    TextLines read;
+    read.text.assign(bytes->begin(), bytes->end());
+    if (valid_utf8(read.text)) return read;
+    std::string kept;
+    kept.reserve(read.text.size());
+    std::string_view rest = read.text;
+    for (size_t line = 1; !rest.empty(); ++line) {
+        const size_t end = rest.find('\n');
+        const std::string_view text = rest.substr(0, end);
+        if (valid_utf8(text)) {
+            kept += text;
+        } else {
+            if (read.bad_lines++ == 0) read.first_bad_line = line;
+        }
+        if (end == std::string_view::npos) break;
+        kept += '\n';
+        rest.remove_prefix(end + 1);
+    }
+    read.text = std::move(kept);
+    return read;
 }
 
 int FileCalls::open(const std::filesystem::path& path, int flags, mode_t mode) {

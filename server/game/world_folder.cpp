@@ -1,5 +1,5 @@
 // The world folder: opening it and building the state, saving it, and the player files.
-#include "server/world/world_folder.h"
+#include "server/game/world_folder.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -12,8 +12,7 @@
 #include "common/inventory.h"
 #include "common/util/numeric.h"
 #include "server/net/console.h"
-#include "server/game/tick.h"
-#include "server/world/streaming.h"
+#include "server/game/streaming.h"
 
 namespace quervel {
 
@@ -62,14 +61,14 @@ std::expected<uint64_t, std::string> choose_seed(const fs::path& dir, uint64_t c
 }
 
 float read_time_of_day(const fs::path& dir) {
-    if (auto text = read_text_file(dir / "time.txt")) {
+    if (auto text = read_world_file(dir / "time.txt")) {
         if (auto t = parse_time_of_day(*text)) return *t;
     }
     return kDefaultTimeOfDay;
 }
 
 void read_containers(const fs::path& dir, ServerState& state) {
-    const auto text = read_text_file(dir / "containers.txt");
+    const auto text = read_world_file(dir / "containers.txt");
     if (!text) return;
     for_each_line(*text, [&](std::string_view line) {
         if (auto placed = container_from_text(line))
@@ -78,7 +77,7 @@ void read_containers(const fs::path& dir, ServerState& state) {
 }
 
 void read_crops(const fs::path& dir, ServerState& state) {
-    const auto text = read_text_file(dir / "crops.txt");
+    const auto text = read_world_file(dir / "crops.txt");
     if (!text) return;
     for_each_line(*text, [&](std::string_view line) {
         if (auto pos = parse_xyz_line(line)) state.crops.insert(*pos);
@@ -160,19 +159,6 @@ std::expected<ServerState, std::string> open_world(ServerConfig config) {
     return state;
 }
 
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
-    try {
-        auto state = open_world(std::move(config));
-        if (!state) {
-            console_err(state.error());
-            return;
-        }
-        run_tick_loop(*state, std::move(receiver), std::move(stop));
-    } catch (const std::exception& e) {
-        console_err(fmt::format("[serveur] ERREUR : {}", e.what()));
-    }
-}
-
 void collect_saves(WorldStore& world) {
     if (!world.writer) return;
     for (const SaveOutcome& outcome : world.writer->take_outcomes()) finish_save(world, outcome);
@@ -213,6 +199,41 @@ bool write_file_or_report(fs::path path, std::string text) {
     auto done = write_file_atomically(path, text);
     if (!done) console_err(fmt::format("[serveur] ERREUR : écriture de {} impossible : {}", path.string(), done.error()));
     return done.has_value();
+}
+
+std::expected<std::string, ReadError> read_world_file(const fs::path& path) {
+    auto read = read_text_lines(path);
+    if (read) {
+        if (read->bad_lines > 0)
+            console_err(fmt::format("[serveur] ERREUR : {} : {} ligne(s) en UTF-8 invalide ignorée(s), dès la ligne {}",
+                                    path.string(), read->bad_lines, read->first_bad_line));
+        return std::move(read->text);
+    }
+    if (read.error().missing) return std::unexpected(std::move(read.error()));
+    // A save would write over the file: its bytes go aside first, for whoever can mend them.
+    const auto aside = keep_aside(path);
+    if (aside)
+        console_err(fmt::format("[serveur] ERREUR : lecture de {} impossible : {} ; fichier mis de côté sous {}",
+                                path.string(), read.error().reason, aside->string()));
+    else
+        console_err(fmt::format("[serveur] ERREUR : lecture de {} impossible : {} ; mise de côté impossible : {}",
+                                path.string(), read.error().reason, aside.error()));
+    return std::unexpected(std::move(read.error()));
+}
+
+std::expected<fs::path, std::string> keep_aside(const fs::path& path) {
+    // No limit on the tries: giving up would leave the file to be written over. A failed rename
+    // means the folder refuses changes, and then the save's own rename fails as well.
+    for (uint64_t n = 1;; ++n) {
+        fs::path aside = path;
+        aside += n == 1 ? std::string(".illisible") : fmt::format(".illisible-{}", n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
+        if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.message());
+        fs::rename(path, aside, ec);
+        if (ec) return std::unexpected(ec.message());
+        return aside;
+    }
 }
 
 std::string lower_case_name(std::string_view name) {

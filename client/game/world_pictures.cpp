@@ -1,11 +1,11 @@
 // Column sampling for the minimap and the map picture, and their rebuild rules.
-#include "client/world_view/world_pictures.h"
+#include "client/game/world_pictures.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "client/world_view/column_reader.h"
-#include "client/world_view/plants.h"
+#include "client/game/column_reader.h"
+#include "client/game/plants.h"
 
 namespace quervel {
 

@@ -1,0 +1,26 @@
+// The vector code chosen once at start from the CPU's features.
+#include "common/worldgen/vector_isa.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace quervel {
+
+namespace {
+
+const VectorIsa kWidest = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return VectorIsa::Avx512;
+    if (__builtin_cpu_supports("avx2")) return VectorIsa::Avx2;
+    return VectorIsa::Portable;
+}();
+
+std::atomic<VectorIsa> chosen{kWidest};
+
+}  // namespace
+
+VectorIsa widest_vector_isa() { return kWidest; }
+VectorIsa current_vector_isa() { return chosen.load(std::memory_order_relaxed); }
+void limit_vector_isa(VectorIsa most) { chosen.store(std::min(most, kWidest), std::memory_order_relaxed); }
+
+}  // namespace quervel
