@@ -2,6 +2,11 @@
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "common/chunk.h"
@@ -63,12 +68,46 @@ void BM_encode_chunk(benchmark::State& state, int which) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kChunkVolume);
 }
 
+// decode_chunk beside LZ4_decompress_safe on the same blob: both read one 64-byte aligned copy of
+// it and write the same 64-byte aligned 4 KiB, in turns within each iteration, so that layout and
+// load fall on both alike. Time is decode_chunk's (a short minimum: each iteration also runs
+// liblz4); `vs_lz4` is its time over liblz4's.
 void BM_decode_chunk(benchmark::State& state, int which) {
     const std::vector<uint8_t> blob = encode_chunk(section_for(which));
+    struct alignas(64) Buffers {
+        uint8_t blob[LZ4_COMPRESSBOUND(kChunkVolume) + 4];
+        alignas(64) unsigned char out[sizeof(std::optional<DecodedChunk>)];
+    };
+    auto buffers = std::make_unique<Buffers>();
+    std::copy(blob.begin(), blob.end(), buffers->blob);
+    const std::span<const uint8_t> in(buffers->blob, blob.size());
+    const char* lz4_in = reinterpret_cast<const char*>(buffers->blob + 4);
+    const int lz4_size = int(blob.size() - 4);
+    char* lz4_out = reinterpret_cast<char*>(buffers->out);  // where the section's bytes sit
+
+    constexpr int kBatch = 8;  // calls per clock reading
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, raw{};
     for (auto _ : state) {
-        auto decoded = decode_chunk(blob);
-        benchmark::DoNotOptimize(decoded);
+        const auto t0 = Clock::now();
+        for (int b = 0; b < kBatch; ++b) {
+            auto* decoded = new (buffers->out) std::optional<DecodedChunk>(decode_chunk(in));
+            benchmark::DoNotOptimize(decoded->has_value());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int b = 0; b < kBatch; ++b) {
+            int n = LZ4_decompress_safe(lz4_in, lz4_out, lz4_size, kChunkVolume);
+            benchmark::DoNotOptimize(n);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / kBatch);
+        ours += t1 - t0;
+        raw += t2 - t1;
     }
+    state.counters["lz4_ns"] = std::chrono::duration<double, std::nano>(raw).count() / (double(state.iterations()) * kBatch);
+    state.counters["vs_lz4"] = double(ours.count()) / double(raw.count());
     state.SetBytesProcessed(int64_t(state.iterations()) * kChunkVolume);
 }
 
@@ -84,18 +123,7 @@ void BM_LZ4_compress_default(benchmark::State& state, int which) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kChunkVolume);
 }
 
-void BM_LZ4_decompress_safe(benchmark::State& state, int which) {
-    const std::vector<uint8_t> blob = encode_chunk(section_for(which));
-    const char* src = reinterpret_cast<const char*>(blob.data() + 4);
-    const int src_size = int(blob.size() - 4);
-    std::vector<char> out(kChunkVolume);
-    for (auto _ : state) {
-        int n = LZ4_decompress_safe(src, out.data(), src_size, kChunkVolume);
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kChunkVolume);
-}
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK_CAPTURE(BM_encode_chunk, air, 0);
 BENCHMARK_CAPTURE(BM_encode_chunk, surface, 1);
@@ -103,12 +131,13 @@ BENCHMARK_CAPTURE(BM_encode_chunk, random, 2);
 BENCHMARK_CAPTURE(BM_LZ4_compress_default, air, 0);
 BENCHMARK_CAPTURE(BM_LZ4_compress_default, surface, 1);
 BENCHMARK_CAPTURE(BM_LZ4_compress_default, random, 2);
-BENCHMARK_CAPTURE(BM_decode_chunk, air, 0);
-BENCHMARK_CAPTURE(BM_decode_chunk, surface, 1);
-BENCHMARK_CAPTURE(BM_decode_chunk, random, 2);
-BENCHMARK_CAPTURE(BM_LZ4_decompress_safe, air, 0);
-BENCHMARK_CAPTURE(BM_LZ4_decompress_safe, surface, 1);
-BENCHMARK_CAPTURE(BM_LZ4_decompress_safe, random, 2);
+#define DECODE_BENCH(which, n)                                                                          \
+    BENCHMARK_CAPTURE(BM_decode_chunk, which, n)                                                        \
+        ->UseManualTime()->MinTime(0.05)->Repetitions(5)->ReportAggregatesOnly(true)                 \
+        ->ComputeStatistics("min", smallest)
+DECODE_BENCH(air, 0);
+DECODE_BENCH(surface, 1);
+DECODE_BENCH(random, 2);
 
 }  // namespace
 }  // namespace quervel

@@ -1,6 +1,7 @@
 // Section meshing on hand-built neighbourhoods: air, a grassy surface (also lit by torches), a cave, leaves and open water.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -17,6 +18,7 @@ SharedSection make_section(ChunkPos p, const WorldFn& world) {
         for (int z = 0; z < 16; ++z)
             for (int x = 0; x < 16; ++x) s->chunk.set(x, y, z, world(16 * p.x + x, 16 * p.y + y, 16 * p.z + z));
     s->non_air = count_non_air(s->chunk);
+    s->may_hold_light_sources = holds_light_sources(s->chunk);  // as the client's copy learns it
     return s;
 }
 
@@ -99,7 +101,10 @@ void BM_mesh_section_cave(benchmark::State& state) { run(state, make_job({0, -2,
 void BM_mesh_section_leaves(benchmark::State& state) { run(state, make_job({0, 0, 0}, leaves)); }
 void BM_mesh_section_water(benchmark::State& state) { run(state, make_job({0, 0, 0}, sea)); }
 
-#define MESH_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true)
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define MESH_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", smallest)
 MESH_BENCH(BM_mesh_section_air);
 MESH_BENCH(BM_mesh_section_surface);
 MESH_BENCH(BM_mesh_section_lit);

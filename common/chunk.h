@@ -54,6 +54,9 @@ struct Chunk {
 struct DecodedChunk {
     Chunk chunk;
     uint16_t non_air = 0;
+    // False only when the section is known to hold no block that emits light: the client's copy
+    // learns it once per section, so that meshing need not look again. True when not known.
+    bool may_hold_light_sources = true;
 };
 
 ChunkPos chunk_pos_of(int32_t x, int32_t y, int32_t z);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "client/mesh/mesher.h"
 #include "common/util/numeric.h"
 
 namespace quervel {
@@ -44,6 +45,7 @@ void set_block(ClientWorld& world, BlockPos pos, Block block) {
     if (block != Block::Air && stored == 0) ++section.non_air;
     if (block == Block::Air && stored != 0) --section.non_air;
     section.chunk.blocks[index] = block;
+    if (light_emission_table()[to_byte(block)] != 0) section.may_hold_light_sources = true;
 
     for (int32_t dz = -1; dz <= 1; ++dz)
         for (int32_t dy = -1; dy <= 1; ++dy)

@@ -10,6 +10,7 @@
 #include "client/game/input/chat_line.h"
 #include "client/game/input/panel_keys.h"
 #include "client/game/play/actions.h"
+#include "client/mesh/mesher.h"
 #include "client/net/connection.h"
 #include "common/util/numeric.h"
 
@@ -58,6 +59,7 @@ void insert_section(GameSession& session, server_msg::ChunkData& m) {
     if (!chunk_y_in_range(pos)) return;
     auto decoded = decode_chunk(m.blob);
     if (!decoded) return;
+    decoded->may_hold_light_sources = holds_light_sources(decoded->chunk);
     ClientWorld& world = session.world;
     const uint16_t non_air = decoded->non_air;
     world.sections.insert_or_assign(pos, std::make_shared<DecodedChunk>(std::move(*decoded)));

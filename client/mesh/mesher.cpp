@@ -462,7 +462,7 @@ void compute_block_light(const MeshJob& job, const KindTables& kinds, Grids& g) 
     auto reach = [](int x, int y, int z) { return kReach[x] + kReach[y] + kReach[z]; };
     for (int s = 0; s < 27; ++s) {
         const SharedSection& sec = job.neighbours[s];
-        if (!sec || sec->non_air == 0) continue;
+        if (!sec || sec->non_air == 0 || !sec->may_hold_light_sources) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(sec->chunk.blocks.data());
         const EmitterRuns runs = find_emitters(bytes);
         if ((runs[0] | runs[1]) == 0) continue;
@@ -590,11 +590,13 @@ constexpr std::array<std::array<int, 8>, 6> kRing = [] {
 
 // By the opaque cubes of the ring: per vertex, the occlusion byte in place (bits 8-15) and the number
 // of open samples (N, never opaque when its face is drawn, and the open ones of its ring), and
-// whether the quad is split along 1-3.
+// whether the quad is split along 1-3. Dividing by 1, 2 or 4 is multiplying by its inverse exactly,
+// so only a quad with a count of 3 (`thirds`) needs the slow division.
 struct RingShade {
     alignas(16) int32_t occlusion[4];
     alignas(16) float open_count[4];
-    bool split_13;
+    alignas(16) float inverse_count[4];
+    bool split_13, thirds;
 };
 constexpr std::array<RingShade, 256> kRingShade = [] {
     constexpr int kOcclusionByte[4] = {107, 158, 209, 255};  // trunc(255 x 0.42, 0.62, 0.82, 1.0)
@@ -607,6 +609,8 @@ constexpr std::array<RingShade, 256> kRingShade = [] {
             level[v] = side_a && side_b ? 0 : 3 - shut;
             t[m].occlusion[v] = kOcclusionByte[level[v]] << 8;
             t[m].open_count[v] = static_cast<float>(4 - shut);
+            t[m].inverse_count[v] = 1.0f / static_cast<float>(4 - shut);
+            t[m].thirds |= shut == 1;
         }
         t[m].split_13 = level[0] + level[2] < level[1] + level[3];
     }
@@ -729,7 +733,19 @@ template <int F>
 
 // The bytes trunc(mean x 255) of the four vertex means; an opaque sample adds 0 to its sum. The
 // count is 1 to 4 (N is open when its face is drawn), and dividing by 1, 2 or 4 is exact.
-I4 mean_bytes(F4 sums, F4 open_count) { return __builtin_convertvector(sums / open_count * 255.0f, I4); }
+I4 mean_bytes(F4 sums, const RingShade& shade) {
+    F4 mean;
+    if (shade.thirds) {
+        F4 count;
+        std::memcpy(&count, shade.open_count, sizeof count);
+        mean = sums / count;
+    } else {
+        F4 inverse;
+        std::memcpy(&inverse, shade.inverse_count, sizeof inverse);
+        mean = sums * inverse;
+    }
+    return __builtin_convertvector(mean * 255.0f, I4);
+}
 
 // One face of a cube: smooth light and occlusion from the cells around N, the four vertices and
 // their triangles. The four vertices are worked side by side.
@@ -742,13 +758,11 @@ void mesh_face(QuadWriter& w, const CellContext& cell, const Grids& g, float top
     const unsigned mask = o[ring[0]] | o[ring[1]] << 1 | o[ring[2]] << 2 | o[ring[3]] << 3 | o[ring[4]] << 4 |
                           o[ring[5]] << 5 | o[ring[6]] << 6 | o[ring[7]] << 7;
     const RingShade& shade = kRingShade[mask];
-    F4 open_count;
     I4 word;
-    std::memcpy(&open_count, shade.open_count, sizeof open_count);
     std::memcpy(&word, shade.occlusion, sizeof word);
     word |= static_cast<int32_t>(pack_light(0, 0, F, flag_bits, 0));
-    word |= mean_bytes(vertex_sums<F>(g.sky, n), open_count);
-    if constexpr (kLit) word |= mean_bytes(vertex_sums<F>(g.light, n), open_count) << 24;
+    word |= mean_bytes(vertex_sums<F>(g.sky, n), shade);
+    if constexpr (kLit) word |= mean_bytes(vertex_sums<F>(g.light, n), shade) << 24;
     const float x1 = cell.X + 1.0f, z1 = cell.Z + 1.0f;
     TerrainVertex* out = w.vertex;
     for (int v = 0; v < 4; ++v) {
@@ -854,6 +868,11 @@ const std::array<uint8_t, 256>& light_emission_table() {
         return t;
     }();
     return table;
+}
+
+bool holds_light_sources(const Chunk& chunk) {
+    const EmitterRuns runs = find_emitters(reinterpret_cast<const uint8_t*>(chunk.blocks.data()));
+    return (runs[0] | runs[1]) != 0;
 }
 
 SectionMeshes mesh_section(const MeshJob& job) {

@@ -16,6 +16,9 @@ struct SectionMeshes {
 // Only reads the job's sections; safe to run on several threads at once.
 SectionMeshes mesh_section(const MeshJob& job);
 
+// Whether the section holds a block that emits light.
+bool holds_light_sources(const Chunk& chunk);
+
 // Block-light level that each kind byte emits; built once, shared by all threads.
 const std::array<uint8_t, 256>& light_emission_table();
 

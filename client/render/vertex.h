@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace quervel {
@@ -53,10 +56,34 @@ constexpr uint32_t pack_light(uint32_t sky, uint32_t occlusion, uint32_t face, u
     return (sky & 0xFF) | (occlusion & 0xFF) << 8 | (face & 7) << 16 | (flags & 0x1F) << 19 | (block_light & 0xFF) << 24;
 }
 
+// Leaves the elements that a resize adds uninitialised: the mesher sizes a mesh first and then
+// writes every element, and zeroing it beforehand cost a tenth of its time.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using MeshVertices = std::vector<TerrainVertex, UninitialisedAllocator<TerrainVertex>>;
+using MeshIndices = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
+
 // One section mesh; three indices per triangle, counted from 0. No indices means empty.
 struct MeshData {
-    std::vector<TerrainVertex> vertices;
-    std::vector<uint32_t> indices;
+    MeshVertices vertices;
+    MeshIndices indices;
     bool empty() const { return indices.empty(); }
 };
 

@@ -13,8 +13,8 @@ struct Fnv1a {
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     }
-    template <class T>
-    void add(const std::vector<T>& v) {
+    template <class T, class Allocator>
+    void add(const std::vector<T, Allocator>& v) {
         const uint64_t n = v.size();
         add(&n, sizeof n);
         add(v.data(), v.size() * sizeof(T));

@@ -470,7 +470,7 @@ TEST(Mesher, CrossedPlantsLeversAndOpenDoors) {
     w.set(0, 0, 0, Block::DoorOpen);
     auto m = w.mesh();
     ASSERT_EQ(m.opaque.vertices.size(), 4u);
-    EXPECT_EQ(m.opaque.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(m.opaque.indices, (MeshIndices{0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(m.opaque.vertices[0].pos[0], 0.06f);
     EXPECT_EQ(m.opaque.vertices[0].layer, 116u);
 }

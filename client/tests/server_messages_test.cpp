@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "client/game/game_session.h"
+#include "client/game/meshing.h"
+#include "client/mesh/mesher.h"
 #include "client/tests/game_fixtures.h"
 #include "common/util/numeric.h"
 
@@ -269,6 +272,33 @@ TEST(ServerMessages, SectionsMarkTheirNeighboursAndFourBelow) {
     receive(link, server_msg::ChunkData{{0, 0, 0}, blob_of(Block::Air)});
     EXPECT_EQ(world.dirty, set_of(-1, 1, -1, 1, -1, 1));
     EXPECT_EQ(block_at(world, {3, 3, 3}), Block::Air);
+}
+
+// Each arriving section learns whether it holds a light source, so that meshing skips the dark
+// ones; a torch placed later in a dark one still lights its mesh.
+TEST(ServerMessages, SectionsLearnWhetherTheyHoldLightSources) {
+    LinkedSession link;
+    ClientWorld& world = link.session.world;
+    Chunk floor, lamp;
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x) floor.set(x, 0, z, Block::Stone);
+    lamp = floor;
+    lamp.set(8, 1, 8, Block::Lantern);
+    receive(link, server_msg::ChunkData{{0, 0, 0}, encode_chunk(floor)});
+    receive(link, server_msg::ChunkData{{5, 0, 0}, encode_chunk(lamp)});
+    EXPECT_FALSE(world.sections.at({0, 0, 0})->may_hold_light_sources);
+    EXPECT_TRUE(world.sections.at({5, 0, 0})->may_hold_light_sources);
+
+    auto max_block_light = [&] {
+        uint32_t most = 0;
+        for (const TerrainVertex& v : mesh_section(build_mesh_job(world, {0, 0, 0})).opaque.vertices)
+            most = std::max(most, v.light >> 24);
+        return most;
+    };
+    EXPECT_EQ(max_block_light(), 0u);
+    set_block(world, {3, 1, 3}, Block::Torch);
+    EXPECT_TRUE(world.sections.at({0, 0, 0})->may_hold_light_sources);
+    EXPECT_GT(max_block_light(), 0u);
 }
 
 TEST(ServerMessages, PositionsThatAreNotNumbersAreIgnored) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <random>
 
 namespace quervel {
@@ -88,6 +90,86 @@ TEST(Chunk, MalformedBlobsYieldNone) {
         {"empty block", blob_of({})},
     };
     for (const auto& c : cases) EXPECT_FALSE(decode_chunk(c.blob)) << c.what;
+}
+
+// The plain walk, byte by byte: what the decoder must agree with on every blob, good or bad.
+std::optional<std::array<uint8_t, 4096>> plain_decode(const std::vector<uint8_t>& blob) {
+    if (blob.size() < 4 || (blob[0] | blob[1] << 8 | blob[2] << 16 | uint32_t(blob[3]) << 24) != 4096) return std::nullopt;
+    std::array<uint8_t, 4096> out{};
+    size_t pos = 4, op = 0;
+    auto extra = [&](size_t& len) {
+        for (;;) {
+            if (pos >= blob.size()) return false;
+            const uint8_t b = blob[pos++];
+            len += b;
+            if (len > 4096) return false;
+            if (b != 255) return true;
+        }
+    };
+    while (pos < blob.size()) {
+        const uint8_t token = blob[pos++];
+        size_t lit = token >> 4;
+        if (lit == 15 && !extra(lit)) return std::nullopt;
+        if (lit > blob.size() - pos || lit > 4096 - op) return std::nullopt;
+        for (size_t i = 0; i < lit; ++i) out[op++] = blob[pos++] < 158 ? blob[pos - 1] : 0;
+        if (pos == blob.size()) break;
+        if (blob.size() - pos < 2) return std::nullopt;
+        const size_t offset = blob[pos] | blob[pos + 1] << 8;
+        pos += 2;
+        if (offset == 0 || offset > op) return std::nullopt;
+        size_t len = token & 15;
+        if (len == 15 && !extra(len)) return std::nullopt;
+        len += 4;
+        if (len > 4096 - op) return std::nullopt;
+        for (size_t i = 0; i < len; ++i, ++op) out[op] = out[op - offset];
+    }
+    if (op != 4096) return std::nullopt;
+    return out;
+}
+
+// The decoder's wide copies (periodic matches of every short period, runs near the end of the
+// output, literals near the end of the input) against the plain walk, on blobs from sections with
+// repeats of period 1 to 40 and on every one of them cut short and with bytes changed.
+TEST(Chunk, DecodeAgreesWithPlainWalk) {
+    std::mt19937 rng(11);
+    std::vector<std::vector<uint8_t>> blobs;
+    for (int period = 1; period <= 40; ++period) {
+        Chunk c;
+        std::vector<uint8_t> pattern(period);
+        for (auto& b : pattern) b = uint8_t(rng() % 170);  // some of 158 and more
+        // Runs of the pattern of random lengths between random bytes, so that matches start and
+        // end everywhere.
+        for (int i = 0; i < 4096;) {
+            const int run = int(rng() % 60);
+            for (int n = 0; n < run && i < 4096; ++n, ++i) c.blocks[i] = Block(pattern[i % period]);
+            if (i < 4096 && rng() % 2) c.blocks[i++] = Block(rng() % 256);
+        }
+        blobs.push_back(encode_chunk(c));
+    }
+    const size_t good = blobs.size();
+    for (size_t b = 0; b < good; ++b) {
+        for (int m = 0; m < 20; ++m) {
+            auto bad = blobs[b];
+            const int changes = 1 + int(rng() % 3);
+            for (int n = 0; n < changes; ++n) bad[4 + rng() % (bad.size() - 4)] = uint8_t(rng());
+            blobs.push_back(bad);
+        }
+        blobs.push_back(std::vector<uint8_t>(blobs[b].begin(), blobs[b].end() - 1));
+    }
+    size_t decoded = 0;
+    for (size_t b = 0; b < blobs.size(); ++b) {
+        const auto want = plain_decode(blobs[b]);
+        const auto got = decode_chunk(blobs[b]);
+        ASSERT_EQ(got.has_value(), want.has_value()) << "blob " << b;
+        if (b < good) {
+            ASSERT_TRUE(got) << "blob " << b;
+        }
+        if (!got) continue;
+        ++decoded;
+        ASSERT_EQ(std::memcmp(got->chunk.blocks.data(), want->data(), 4096), 0) << "blob " << b;
+        EXPECT_EQ(got->non_air, 4096 - std::count(want->begin(), want->end(), 0)) << "blob " << b;
+    }
+    EXPECT_GT(decoded, good);  // some changed blobs still decode and are compared too
 }
 
 }  // namespace
