@@ -61,8 +61,9 @@ struct FuzzFolder {
 };
 
 // Left out of the coverage: the counts are checked after every step and would drown the search.
+// Never inlined, or its loop would take the caller's coverage after all.
 #if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
+__attribute__((no_sanitize("coverage"), noinline))
 #endif
 uint16_t non_air_of(const Chunk& chunk) {
     uint16_t n = 0;
