@@ -319,14 +319,14 @@ TEST(GenerationAhead, ATickThatCannotWaitSendsTheLateSectionsLater) {
         }
     }
 
-    stream_sections(ahead);
-    EXPECT_TRUE(drain(ahead_out).empty()) << "nothing was made before the first tick";
     std::map<ChunkPos, std::vector<uint8_t>> received;
     // Bounded by time, not by ticks: on a loaded machine or under a sanitizer the pool makes
-    // the area far more slowly than 2 ms a tick would suggest.
+    // the area far more slowly than 2 ms a tick would suggest. The first tick may already find
+    // a section or two done (a fast maker), so its messages count like any other tick's.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (received.size() < expected.size() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (bool first = true; received.size() < expected.size() && std::chrono::steady_clock::now() < give_up;
+         first = false) {
+        if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         stream_sections(ahead);
         const auto messages = drain(ahead_out);
         EXPECT_LE(messages.size(), kSectionsPerTick);
