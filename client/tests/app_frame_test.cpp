@@ -14,6 +14,7 @@
 #include "client/tests/app_fixture.h"
 #include "client/tests/data_home.h"
 #include "common/chunk.h"
+#include "common/tests/eventually.h"
 
 namespace quervel {
 namespace {
@@ -58,7 +59,10 @@ TEST(AppFrame, MeshesGoUpBeforeTheRenderAndInputIsClearedAfter) {
     t.app.input.keys_held.set(key::W);
     t.app.input.left_held = true;
     size_t uploads = 0;
-    for (int i = 0; i < 600; ++i) {
+    // Bounded by time, not frames: the pool meshes at the machine's pace. Frames 20 ms apart
+    // keep the walk (25 s of game time at most) well short of where sections are forgotten.
+    const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
+    while (std::chrono::steady_clock::now() < give_up) {
         t.app.input.keys_pressed.push_back(key::Digit3);
         t.app.input.text_typed = "x";
         t.app.input.wheel = 1;
@@ -71,7 +75,7 @@ TEST(AppFrame, MeshesGoUpBeforeTheRenderAndInputIsClearedAfter) {
         EXPECT_EQ(t.app.input.wheel, 0.0f);
         const ClientWorld& world = t.session().world;
         if (world.sections.size() == 108 && count_meshable_sections(world) == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(count_meshable_sections(t.session().world), 0u);
     EXPECT_GE(uploads, 1u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "client/tests/files.h"
+#include "common/tests/eventually.h"
 #include "server/tests/temp_dir.h"
 
 namespace quervel {
@@ -30,14 +32,11 @@ struct AudioDriver {
     }
 };
 
-template <typename F>
-bool wait_until(F&& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
+using testing::eventually;
+
+size_t rendered_pieces(MusicStore& store) {
+    std::lock_guard lock(store.mutex);
+    return static_cast<size_t>(std::count_if(store.slots.begin(), store.slots.end(), [](auto& s) { return s.has_value(); }));
 }
 
 TEST(AudioDevice, DiskDriverCapturesAClickVoice) {
@@ -57,16 +56,18 @@ TEST(AudioDevice, DiskDriverCapturesAClickVoice) {
     EXPECT_EQ(audio->device->shape().buffer_frames, output_buffer_frames(static_cast<uint32_t>(audio->rate), 0));
     EXPECT_LE(audio->device->shape().buffer_frames, 1024u);
     ASSERT_TRUE(add_voice(*audio->mixer, Voice{audio->bank.click, 0.0f, 1.0f, 0.5f, 0.25f}));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            std::lock_guard lock(audio->mixer->mutex);
-            return audio->mixer->mixer.voices.empty();
-        },
-        5s));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(audio->mixer->mutex);
+        return audio->mixer->mixer.voices.empty();
+    }));
     const size_t click = audio->bank.click->size();
-    const auto closing = std::chrono::steady_clock::now();
-    audio.reset();  // the music thread was still rendering: it stops within a bar
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
+    // The music thread may still be rendering: asked to stop, it finishes at most the piece in
+    // hand (at its last bar) and starts no other, however slowly it runs.
+    const std::shared_ptr<MusicStore> music = audio->music;
+    audio->music_thread.request_stop();
+    const size_t rendered_at_stop = rendered_pieces(*music);
+    audio.reset();
+    EXPECT_LE(rendered_pieces(*music), rendered_at_stop + 1);
 
     const std::string bytes = testing::read_all(file);
     std::vector<float> samples(bytes.size() / 4);
@@ -106,7 +107,7 @@ TEST(AudioDevice, DummyDriverRunsAndTheMusicArrives) {
     AudioDriver driver("dummy");
     auto audio = start_audio();
     ASSERT_TRUE(audio);
-    ASSERT_TRUE(wait_until(
+    ASSERT_TRUE(eventually(
         [&] {
             select_music(*audio, 0);
             return audio->current_music == 0;

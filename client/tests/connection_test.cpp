@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "common/tests/eventually.h"
+#include "common/tests/refusing_port.h"
 #include "server/server.h"
 #include "server/tests/temp_dir.h"
 
@@ -11,6 +13,7 @@ namespace quervel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kPatience;
 
 // A loopback listener that plays the server's side of one connection by hand.
 struct Peer {
@@ -28,11 +31,11 @@ struct Peer {
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
     void accept() {
-        for (int i = 0; i < 2000 && !conn.valid(); ++i) {
+        testing::eventually([&] {
             auto a = accept_connection(listener);
             if (a && *a) conn = std::move((*a)->socket);
-            else std::this_thread::sleep_for(1ms);
-        }
+            return conn.valid();
+        });
         ASSERT_TRUE(conn.valid());
     }
     std::expected<ClientMessage, ProtocolError> read() {
@@ -58,7 +61,7 @@ std::vector<uint8_t> frame_of(const std::vector<uint8_t>& body) {
 // Everything the reader delivers until it closes `incoming`.
 std::vector<ServerMessage> drain(Connection& c) {
     std::vector<ServerMessage> got;
-    while (auto m = c.incoming->receive_for(10s)) got.push_back(std::move(*m));
+    while (auto m = c.incoming->receive_for(kPatience)) got.push_back(std::move(*m));
     return got;
 }
 
@@ -168,16 +171,11 @@ TEST(Connection, TheDefaultPortGoesOnlyOnAnAddressWithoutAColon) {
 }
 
 TEST(Connection, AddressErrors) {
-    // A port that nothing listens on: bind one, then let it go.
-    uint16_t closed_port;
-    {
-        Peer p;
-        closed_port = p.port;
-    }
+    const testing::RefusingPort nobody;
     struct Case { std::string address; std::string prefix; };
     const Case cases[] = {
         {"::1", "Adresse invalide : "},
-        {"127.0.0.1:" + std::to_string(closed_port), "Connexion impossible : "},
+        {"127.0.0.1:" + std::to_string(nobody.port()), "Connexion impossible : "},
         {"127.0.0.1:99999", "Adresse invalide : "},
     };
     for (const auto& c : cases) {
@@ -207,12 +205,12 @@ TEST(Connection, AgainstTheInProcessServer) {
     ::testing::internal::CaptureStdout();
     auto c = connect_to_server(server->local_addr().to_string(), "Ombrel", "", "0123456789abcdef0123456789abcdef");
     ASSERT_TRUE(c) << c.error();
-    auto first = c->incoming->receive_for(10s);
+    auto first = c->incoming->receive_for(kPatience);
     const bool joined = first && std::holds_alternative<server_msg::Welcome>(*first);
     std::vector<ServerMessage> sequence;
     if (joined) {
         for (int i = 0; i < 5; ++i) {
-            if (auto m = c->incoming->receive_for(10s)) sequence.push_back(std::move(*m));
+            if (auto m = c->incoming->receive_for(kPatience)) sequence.push_back(std::move(*m));
         }
     }
     stop_server(std::move(*server));
@@ -221,7 +219,7 @@ TEST(Connection, AgainstTheInProcessServer) {
     EXPECT_NE(out.find("[serveur] connexion de Ombrel (127.0.0.1:"), std::string::npos) << out;
 
     // Stopping the server ends the stream; the game then sees the connection lost.
-    while (c->incoming->receive_for(10s)) {
+    while (c->incoming->receive_for(kPatience)) {
     }
     EXPECT_TRUE(check_connection_lost(*c));
     ASSERT_TRUE(joined) << "no welcome from the server";

@@ -10,6 +10,7 @@
 #include "client/net/connection.h"
 #include "client/tests/app_fixture.h"
 #include "client/tests/data_home.h"
+#include "common/tests/eventually.h"
 
 namespace quervel {
 namespace {
@@ -88,16 +89,16 @@ TEST(Sessions, AFailedJoinShowsItsMessageAndKeepsWhatWasTyped) {
     EXPECT_EQ(load_settings().name, "Typé");
 }
 
-// Runs frames until the game has its first sections, at most ~20 s.
+// Runs frames until the game has its first sections.
 bool play_until_sections(App& app) {
-    for (int i = 0; i < 2000; ++i) {
+    bool left = false;
+    const bool arrived = testing::eventually([&] {
         app_frame(app, Clock::now());
         auto* playing = std::get_if<Playing>(&app.screen);
-        if (!playing) return false;
-        if (playing->session.welcomed && !playing->session.world.sections.empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        left = !playing;
+        return left || (playing->session.welcomed && !playing->session.world.sections.empty());
+    });
+    return arrived && !left;
 }
 
 TEST(Sessions, LeavingASoloWorldStopsItsServerWhichSaves) {
@@ -119,7 +120,7 @@ TEST(Sessions, LeavingASoloWorldStopsItsServerWhichSaves) {
     // Only the client that started the server knows its password.
     auto stranger = connect_to_server(address.to_string(), "Intrus", "", "");
     ASSERT_TRUE(stranger) << stranger.error();
-    auto refusal = stranger->incoming->receive_for(std::chrono::seconds(10));
+    auto refusal = stranger->incoming->receive_for(testing::kPatience);
     ASSERT_TRUE(refusal);
     ASSERT_TRUE(std::holds_alternative<server_msg::Disconnect>(*refusal));
     EXPECT_EQ(std::get<server_msg::Disconnect>(*refusal).reason, "Mot de passe du serveur incorrect");

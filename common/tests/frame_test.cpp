@@ -10,6 +10,7 @@
 #include "common/net/socket.h"
 #include "common/protocol/client_message.h"
 #include "common/protocol/server_message.h"
+#include "common/tests/eventually.h"
 
 namespace quervel {
 namespace {
@@ -24,7 +25,7 @@ struct SocketPair {
         a = Socket(fds[0]);
         b = Socket(fds[1]);
         // A reader that waited for a body it should have refused fails instead of hanging.
-        (void)b.set_receive_timeout(std::chrono::milliseconds(3000));
+        (void)b.set_receive_timeout(testing::kPatience);
     }
 };
 

@@ -5,6 +5,9 @@
 
 #include <thread>
 
+#include "common/tests/eventually.h"
+#include "common/tests/refusing_port.h"
+
 namespace quervel {
 namespace {
 
@@ -43,26 +46,23 @@ TEST(Socket, ListensOnPortZeroAndConnects) {
     EXPECT_FALSE(none->has_value());
 
     // "localhost" may resolve to ::1 first; every address is tried.
-    auto client = connect_tcp("localhost:" + std::to_string(bound->port()), std::chrono::milliseconds(2000));
+    auto client = connect_tcp("localhost:" + std::to_string(bound->port()), testing::kPatience);
     ASSERT_TRUE(client) << client.error();
     std::optional<Accepted> accepted;
-    for (int i = 0; i < 100 && !accepted; ++i) {
+    EXPECT_TRUE(testing::eventually([&] {
         auto a = accept_connection(*listener);
-        ASSERT_TRUE(a);
-        if (*a) accepted = std::move(**a);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        if (a && *a) accepted = std::move(**a);
+        return accepted.has_value() || !a;
+    }));
     ASSERT_TRUE(accepted);
     ASSERT_TRUE(send_all(client->fd(), "abc", 3));
     char buf[3];
     ASSERT_EQ(::read(accepted->socket.fd(), buf, 3), 3);
     EXPECT_EQ(std::string(buf, 3), "abc");
     // Writing to a closed peer fails instead of killing the process.
+    // The first sends may still be taken before the reset comes back.
     accepted->socket.close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    bool failed = false;
-    for (int i = 0; i < 50 && !failed; ++i) failed = !send_all(client->fd(), "x", 1);
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(testing::eventually([&] { return !send_all(client->fd(), "x", 1); }));
 }
 
 TEST(Socket, PortInUseIsAnError) {
@@ -73,11 +73,9 @@ TEST(Socket, PortInUseIsAnError) {
 }
 
 TEST(Socket, RefusedConnectionReportsError) {
-    auto l = listen_tcp(ipv4_address(0x7F000001, 0));
-    ASSERT_TRUE(l);
-    const auto addr = *l->local_address();
-    l->close();
-    EXPECT_FALSE(connect_tcp(addr, std::chrono::milliseconds(1000)));
+    const testing::RefusingPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    EXPECT_FALSE(connect_tcp(nobody.address, testing::kPatience));
 }
 
 }  // namespace

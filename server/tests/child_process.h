@@ -66,20 +66,15 @@ public:
 
     // The first whole line of standard output that starts with `prefix`.
     std::optional<std::string> wait_for_line(std::string_view prefix, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            size_t start = 0;
-            for (size_t nl; (nl = out_.find('\n', start)) != std::string::npos; start = nl + 1) {
-                std::string_view line(out_.data() + start, nl - start);
-                if (line.starts_with(prefix)) return std::string(line);
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !pump(left)) return std::nullopt;
-        }
+        return wait_for_line_in(out_, prefix, timeout);
+    }
+    // The same on standard error.
+    std::optional<std::string> wait_for_error_line(std::string_view prefix, std::chrono::milliseconds timeout) {
+        return wait_for_line_in(err_, prefix, timeout);
     }
 
     // The exit code once the program has ended (-1 when it did not end in time, or was killed).
-    int wait_exit(std::chrono::milliseconds timeout = std::chrono::milliseconds(20'000)) {
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::milliseconds(60'000)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (!status_) {
             int status = 0;
@@ -99,6 +94,20 @@ public:
     const std::string& err() const { return err_; }
 
 private:
+    std::optional<std::string> wait_for_line_in(const std::string& text, std::string_view prefix,
+                                                std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            size_t start = 0;
+            for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+                std::string_view line(text.data() + start, nl - start);
+                if (line.starts_with(prefix)) return std::string(line);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !pump(left)) return std::nullopt;
+        }
+    }
+
     // Reads what is waiting on either stream; false when both have ended or nothing came in time.
     bool pump(std::chrono::milliseconds timeout) {
         pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 
+#include "common/tests/eventually.h"
 #include "server/tests/net_client.h"
 
 namespace quervel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
+using testing::kPatience;
 using testing::NetClient;
 
 TEST(ClosingSender, DroppingTheLastCopyClosesTheChannel) {
@@ -42,9 +46,9 @@ protected:
         while (events->try_receive()) {
         }
         close_waiting_connections(*connections);
-        EXPECT_TRUE(wait_for_connections(*connections, 2s));
+        EXPECT_TRUE(wait_for_connections(*connections, kPatience));
     }
-    std::optional<ServerEvent> next_event(std::chrono::milliseconds timeout = 2s) {
+    std::optional<ServerEvent> next_event(std::chrono::milliseconds timeout = kPatience) {
         return events->receive_for(timeout);
     }
     JoinEvent expect_join() {
@@ -110,7 +114,7 @@ TEST_F(AcceptLoop, JoinMessagesRepliesAndLeave) {
     auto last = a.read();
     ASSERT_TRUE(last);
     EXPECT_EQ(*last, ServerMessage(server_msg::Disconnect{"Au revoir"}));
-    EXPECT_TRUE(a.closed_within(2s));
+    EXPECT_TRUE(a.closed_within(kPatience));
     auto leave = next_event();
     ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
     EXPECT_EQ(std::get<LeaveEvent>(*leave).client_id, 1u);
@@ -170,20 +174,22 @@ TEST_F(AcceptLoop, HelloHasOneDeadlineButAJoinedPlayerMayIdle) {
     ASSERT_TRUE(idle.hello("Ana"));
     JoinEvent join = expect_join();
 
-    // One byte every 100 ms never lets a single read wait 400 ms, yet the hello is cut.
+    // One byte every 100 ms never lets a single read wait 400 ms, yet the hello is cut. The frame
+    // announced is longer than the drip, so only the deadline can end it: a deadline per read
+    // would let it drip for the whole minute.
     auto drip = NetClient::to(port);
-    const auto begin = std::chrono::steady_clock::now();
+    const std::array<uint8_t, 4> length{0x00, 0x10, 0x00, 0x00};  // 4 KiB
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
     bool cut = false;
-    for (int i = 0; i < 30 && !cut; ++i) {
-        const uint8_t byte = i == 0 ? 0x40 : 0x00;
+    for (size_t i = 0; !cut && std::chrono::steady_clock::now() < give_up; ++i) {
+        const uint8_t byte = i < length.size() ? length[i] : 0x00;
         cut = !send_all(drip.socket.fd(), &byte, 1) || drip.closed_within(100ms);
     }
     EXPECT_TRUE(cut);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
 
     // A silent client is cut the same way, with no answer.
     auto silent = NetClient::to(port);
-    EXPECT_TRUE(silent.closed_within(2s));
+    EXPECT_TRUE(silent.closed_within(kPatience));
     EXPECT_FALSE(next_event(100ms));
 
     // Long after the hello deadline, the joined client is still served.
@@ -206,24 +212,24 @@ TEST_F(AcceptLoop, AClientThatStopsReadingIsDropped) {
     for (int i = 0; i < 400; ++i) {
         if (!join.reply->send(server_msg::Chat{"", text})) break;
     }
-    auto leave = next_event(5s);
+    auto leave = next_event();
     ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
     EXPECT_FALSE(join.reply->send(server_msg::SetTime{0.5f}));  // the writer has gone
 }
 
 TEST_F(AcceptLoop, ConnectionsOverTheLimitAreClosedAtOnce) {
-    start(3);
+    // A hello deadline far beyond the test: a close can only be the refusal.
+    start(3, 1h);
     std::vector<NetClient> held;
     for (int i = 0; i < 3; ++i) held.push_back(NetClient::to(port));
-    for (int i = 0; i < 100 && live_connections() < 3; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(live_connections(), 3u);
+    ASSERT_TRUE(eventually([&] { return live_connections() == 3; }));
 
     auto extra = NetClient::to(port);
-    EXPECT_TRUE(extra.closed_within(2s));
+    EXPECT_TRUE(extra.closed_within(kPatience));
 
     // Freed slots are taken again, and the refused connection used up no client id.
     held.clear();
-    for (int i = 0; i < 200 && live_connections() > 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return live_connections() == 0; }));
     auto late = NetClient::to(port);
     ASSERT_TRUE(late.hello("Zoé"));
     EXPECT_EQ(expect_join().client_id, 4u);
@@ -246,8 +252,7 @@ TEST_F(AcceptLoop, IdleSocketsFromOneAddressLeaveRoomForOthers) {
             std::this_thread::sleep_for(20ms);
         }
     });
-    for (int i = 0; i < 100 && saying_hello(testing::loopback(0)) < hello_share(limit); ++i)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return saying_hello(testing::loopback(0)) >= hello_share(limit); }));
     ASSERT_EQ(saying_hello(testing::loopback(0)), hello_share(limit));
 
     // 127.0.0.2 joins every time, and the idle address never holds more than its share.
@@ -255,18 +260,19 @@ TEST_F(AcceptLoop, IdleSocketsFromOneAddressLeaveRoomForOthers) {
         SCOPED_TRACE(attempt);
         auto honest = NetClient::from(0x7f000002, port);
         ASSERT_TRUE(honest.hello("Zoé"));
-        auto e = next_event(1s);
+        auto e = next_event();
         ASSERT_TRUE(e && std::holds_alternative<JoinEvent>(*e));
         EXPECT_LE(saying_hello(testing::loopback(0)), hello_share(limit));
         std::get<JoinEvent>(*e).reply.reset();
-        EXPECT_TRUE(honest.closed_within(1s));
-        auto leave = next_event(1s);
+        EXPECT_TRUE(honest.closed_within(kPatience));
+        auto leave = next_event();
         ASSERT_TRUE(leave && std::holds_alternative<LeaveEvent>(*leave));
         std::this_thread::sleep_for(50ms);
     }
+    // The idle ones are cut at their deadline and come back, however fast the joins went.
+    EXPECT_TRUE(eventually([&] { return reopened.load() > 0; }));
     hostile.request_stop();
     hostile.join();
-    EXPECT_GT(reopened.load(), 0u);
 }
 
 TEST(HelloShare, AQuarterOfTheLimitAndAtLeastFour) {
@@ -284,11 +290,11 @@ TEST(HelloShare, AQuarterOfTheLimitAndAtLeastFour) {
 TEST_F(AcceptLoop, ClosingCutsClientsStillSayingHelloAndLaterOnes) {
     start();
     auto waiting = NetClient::to(port);
-    for (int i = 0; i < 100 && live_connections() < 1; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return live_connections() == 1; }));
     close_waiting_connections(*connections);
-    EXPECT_TRUE(waiting.closed_within(1s));
+    EXPECT_TRUE(waiting.closed_within(kPatience));
     auto later = NetClient::to(port);
-    EXPECT_TRUE(later.closed_within(1s));
+    EXPECT_TRUE(later.closed_within(kPatience));
 }
 
 }  // namespace

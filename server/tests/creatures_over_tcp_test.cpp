@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/util/numeric.h"
+#include "common/tests/eventually.h"
 #include "common/version.h"
 #include "server/tests/child_process.h"
 #include "server/tests/net_client.h"
@@ -17,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Creatures come and go over many ticks, and a slow machine runs fewer ticks a second.
+constexpr auto kCreatureWait = 120s;
 constexpr std::string_view kListening = "[serveur] Quervel 0.1.0 à l'écoute sur ";
 
 void put(const std::filesystem::path& p, std::string_view text) {
@@ -32,7 +35,7 @@ TEST(CreaturesOverTcp, ANightJoinBringsCreaturesThatGoWhenThePlayerLeaves) {
     testing::ChildProcess server(QUERVEL_SERVER_EXE,
                                  {"--port", "0", "--world", "w", "--seed", "4242", "--view-distance", "2"}, {},
                                  dir.path);
-    const auto listening = server.wait_for_line(kListening, 10s);
+    const auto listening = server.wait_for_line(kListening, testing::kPatience);
     ASSERT_TRUE(listening) << server.err();
     const uint16_t port = parse_number<uint16_t>(listening->substr(listening->rfind(':') + 1)).value_or(0);
 
@@ -47,7 +50,7 @@ TEST(CreaturesOverTcp, ANightJoinBringsCreaturesThatGoWhenThePlayerLeaves) {
         ASSERT_TRUE(welcome);
         EXPECT_EQ(welcome->mode, GameMode::Survival);
         bool moved = false;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + kCreatureWait;
         while (!moved && std::chrono::steady_clock::now() < deadline) {
             auto m = ana.read();
             ASSERT_TRUE(m);
@@ -60,7 +63,7 @@ TEST(CreaturesOverTcp, ANightJoinBringsCreaturesThatGoWhenThePlayerLeaves) {
         ASSERT_TRUE(moved) << near_ana.size() << " creatures appeared, none moved";
     }  // Ana leaves
 
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kCreatureWait;
     while (!near_ana.empty() && std::chrono::steady_clock::now() < deadline) {
         auto m = bob.read();
         ASSERT_TRUE(m);

@@ -10,6 +10,7 @@
 #include "common/net/socket.h"
 #include "common/protocol/client_message.h"
 #include "common/protocol/server_message.h"
+#include "common/tests/eventually.h"
 
 namespace quervel::testing {
 
@@ -22,9 +23,9 @@ struct NetClient {
     static NetClient to(uint16_t port) {
         NetClient c;
         // A failed connect leaves no socket: every send and read then fails.
-        auto s = connect_tcp(loopback(port), std::chrono::milliseconds(2000));
+        auto s = connect_tcp(loopback(port), kPatience);
         if (s) c.socket = std::move(*s);
-        (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
+        (void)c.socket.set_receive_timeout(kPatience);
         c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);
         return c;
     }
@@ -37,7 +38,7 @@ struct NetClient {
         if (::bind(c.socket.fd(), reinterpret_cast<const sockaddr*>(&source.storage), source.length) != 0 ||
             ::connect(c.socket.fd(), reinterpret_cast<const sockaddr*>(&server.storage), server.length) != 0)
             c.socket.close();
-        (void)c.socket.set_receive_timeout(std::chrono::milliseconds(5000));
+        (void)c.socket.set_receive_timeout(kPatience);
         c.reader = std::make_unique<BufferedReader>(c.socket.fd(), 8192);
         return c;
     }

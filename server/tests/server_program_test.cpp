@@ -15,6 +15,7 @@
 #include "common/container.h"
 #include "common/inventory.h"
 #include "common/util/numeric.h"
+#include "common/tests/eventually.h"
 #include "common/version.h"
 #include "server/command_line.h"
 #include "server/config.h"
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
+using testing::kPatience;
 
 const std::string kProgram = QUERVEL_SERVER_EXE;
 constexpr std::string_view kListening = "[serveur] Quervel 0.1.0 à l'écoute sur ";
@@ -87,19 +89,28 @@ TEST(ServerProgram, OptionsThatEndTheProgram) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // none of them opened a world
 }
 
+// Every "{port}" of `text` replaced by `port`.
+std::string with_port(std::string text, uint16_t port) {
+    for (size_t at; (at = text.find("{port}")) != std::string::npos;) text.replace(at, 6, std::to_string(port));
+    return text;
+}
+
 TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
     struct Case {
-        std::vector<std::string> args;
+        std::vector<std::string> args;  // "{port}": a port chosen for the case
         std::vector<std::string> env;
         std::string listening_on;  // empty: any port but 0
         std::string world_line;    // the line once the folder text is taken off
     };
-    const uint16_t p1 = free_port(), p2 = free_port(), p3 = free_port();
+    // Held open all along: a server that listened to the variable instead of "--port" fails.
+    auto held = listen_tcp(ipv4_address(0, 0));
+    ASSERT_TRUE(held);
+    const uint16_t held_port = held->local_address()->port();
     const std::string monde_seed = std::to_string(seed_from_text("monde"));
     const Case cases[] = {
-        {{"--port", std::to_string(p2)}, {fmt::format("QUERVEL_PORT={}", p1)}, fmt::format("0.0.0.0:{}", p2),
+        {{"--port", "{port}"}, {fmt::format("QUERVEL_PORT={}", held_port)}, "0.0.0.0:{port}",
          "», graine 1, mode Survival, distance 8"},
-        {{"--port", fmt::format("+{}", p3)}, {}, fmt::format("0.0.0.0:{}", p3), "», graine 1, mode Survival, distance 8"},
+        {{"--port", "+{port}"}, {}, "0.0.0.0:{port}", "», graine 1, mode Survival, distance 8"},
         {{"--view-distance", "1"}, {}, "", "», graine 1, mode Survival, distance 2"},
         {{"--view-distance", "40"}, {}, "", "», graine 1, mode Survival, distance 32"},
         {{}, {"QUERVEL_VIEW_DISTANCE=-5"}, "", "», graine 1, mode Survival, distance 2"},
@@ -114,24 +125,33 @@ TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
         {{"--verbose", "--port", "25000"}, {}, "", "», graine 1, mode Survival, distance 8"},
     };
     testing::TempDir dir;
-    std::vector<std::unique_ptr<ChildProcess>> running;
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<std::unique_ptr<ChildProcess>> running(std::size(cases));
+    std::vector<uint16_t> ports(std::size(cases));
+    auto launch = [&](size_t i) {
         const auto& c = cases[i];
+        ports[i] = c.listening_on.empty() ? 0 : free_port();
         // Port, seed and folder come first: the pairs that follow are the case's own.
         std::vector<std::string> args = {"--world", fmt::format("w{}", i)};
         if (c.listening_on.empty()) args.insert(args.end(), {"--port", "0"});
         const bool seeded = std::find(c.args.begin(), c.args.end(), "--seed") != c.args.end() ||
                             std::any_of(c.env.begin(), c.env.end(), [](auto& e) { return e.starts_with("QUERVEL_SEED"); });
         if (!seeded) args.insert(args.end(), {"--seed", "1"});
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const std::vector<std::string>& env = c.env;
-        running.push_back(std::make_unique<ChildProcess>(kProgram, args, env, dir.path));
-    }
+        for (const std::string& a : c.args) args.push_back(with_port(a, ports[i]));
+        running[i] = std::make_unique<ChildProcess>(kProgram, args, c.env, dir.path);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) launch(i);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        auto& p = *running[i];
         SCOPED_TRACE(::testing::PrintToString(c.args) + ::testing::PrintToString(c.env));
-        auto listening = p.wait_for_line(kListening, 10s);
+        auto listening = running[i]->wait_for_line(kListening, kPatience);
+        // The chosen port was free a moment before; another program may have taken it since.
+        for (int again = 0; !listening && ports[i] != 0 && again < 5 && running[i]->wait_exit() == 101 &&
+                            running[i]->err().starts_with("impossible d'ouvrir le port : ");
+             ++again) {
+            launch(i);
+            listening = running[i]->wait_for_line(kListening, kPatience);
+        }
+        auto& p = *running[i];
         ASSERT_TRUE(listening) << p.err();
         const std::string addr = listening->substr(kListening.size());
         if (c.listening_on.empty()) {
@@ -139,11 +159,11 @@ TEST(ServerProgram, OptionsAndVariablesReachTheServer) {
             EXPECT_NE(addr, "0.0.0.0:0");
             auto port = parse_number<uint16_t>(addr.substr(8));
             ASSERT_TRUE(port);
-            EXPECT_TRUE(connect_tcp(testing::loopback(*port), 2s));
+            EXPECT_TRUE(connect_tcp(testing::loopback(*port), kPatience));
         } else {
-            EXPECT_EQ(addr, c.listening_on);
+            EXPECT_EQ(addr, with_port(c.listening_on, ports[i]));
         }
-        auto world = p.wait_for_line(kWorldLine, 10s);
+        auto world = p.wait_for_line(kWorldLine, kPatience);
         ASSERT_TRUE(world);
         EXPECT_EQ(world->substr(kWorldLine.size()), fmt::format("w{} {}", i, c.world_line));
         p.signal(SIGTERM);
@@ -163,7 +183,7 @@ struct RunningServer {
     RunningServer(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& cwd) {
         args.insert(args.begin(), {"--port", "0"});
         process = std::make_unique<ChildProcess>(kProgram, args, env, cwd);
-        auto line = process->wait_for_line(kListening, 10s);
+        auto line = process->wait_for_line(kListening, kPatience);
         EXPECT_TRUE(line) << process->err();
         if (line) port = parse_number<uint16_t>(line->substr(line->rfind(':') + 1)).value_or(0);
     }
@@ -209,7 +229,7 @@ TEST(ServerProgram, OptionsThatShowAtTheJoin) {
             EXPECT_EQ(welcome->view_distance, 2);
         } else {
             EXPECT_EQ(*first, ServerMessage(server_msg::Disconnect{c.refusal}));
-            EXPECT_TRUE(client.closed_within(2s));
+            EXPECT_TRUE(client.closed_within(kPatience));
         }
         EXPECT_EQ(server.stop(), 0);
         EXPECT_EQ(server.process->out().find("sésame"), std::string::npos);  // never printed
@@ -220,13 +240,13 @@ TEST(ServerProgram, OptionsThatShowAtTheJoin) {
 TEST(ServerProgram, DefaultsAndALoneTrailingOption) {
     testing::TempDir dir;
     ChildProcess p(kProgram, {"--world"}, {}, dir.path);
-    auto listening = p.wait_for_line(kListening, 10s);
+    auto listening = p.wait_for_line(kListening, kPatience);
     if (!listening) {
         ASSERT_EQ(p.wait_exit(), 101);
         GTEST_SKIP() << "port 25770 is taken on this machine: " << p.err();
     }
     EXPECT_EQ(*listening, std::string(kListening) + "0.0.0.0:25770");
-    auto world = p.wait_for_line(kWorldLine, 10s);
+    auto world = p.wait_for_line(kWorldLine, kPatience);
     ASSERT_TRUE(world);
     EXPECT_TRUE(world->starts_with("[serveur] monde « world », graine ")) << *world;
     EXPECT_TRUE(world->ends_with(", mode Survival, distance 8")) << *world;
@@ -250,8 +270,8 @@ TEST(ServerProgram, SignalsSaveAndStop) {
         SCOPED_TRACE(signal);
         testing::TempDir dir;
         ChildProcess p(kProgram, {"--port", "0", "--world", "neuf", "--seed", "7"}, {}, dir.path);
-        ASSERT_TRUE(p.wait_for_line(kListening, 10s)) << p.err();
-        ASSERT_TRUE(p.wait_for_line(kWorldLine, 10s));
+        ASSERT_TRUE(p.wait_for_line(kListening, kPatience)) << p.err();
+        ASSERT_TRUE(p.wait_for_line(kWorldLine, kPatience));
         p.signal(signal);
         EXPECT_EQ(p.wait_exit(), 0);
         EXPECT_TRUE(p.out().ends_with("[serveur] arrêt\n")) << p.out();
@@ -276,10 +296,11 @@ TEST(ServerProgram, AGameLoopThatEndsByItselfEndsWith1) {
     EXPECT_EQ(text_of(dir.path / "w" / "level.txt"), "abîmé\n");
 
     // A stop asked for while the program waits, after the loop has died, is still a dead loop
-    // and not a clean stop (the pause puts the signal inside the program's first 200 ms wait).
+    // and not a clean stop. The signal follows the loop's own last words, so that it comes
+    // after the death however the threads were scheduled, and mostly inside the program's
+    // first 200 ms wait.
     ChildProcess q(kProgram, {"--port", "0", "--world", "w"}, {}, dir.path);
-    ASSERT_TRUE(q.wait_for_line(kListening, 10s)) << q.err();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(q.wait_for_error_line("[serveur] ERREUR : ", kPatience)) << q.err();
     q.signal(SIGTERM);
     EXPECT_EQ(q.wait_exit(), 1);
     EXPECT_TRUE(q.err().ends_with("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement\n")) << q.err();
@@ -308,7 +329,7 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
         auto server = std::make_unique<RunningServer>(
             std::vector<std::string>{"--world", "w", "--view-distance", "2", "--seed", seed}, std::vector<std::string>{},
             dir.path);
-        EXPECT_EQ(server->process->wait_for_line(kWorldLine, 10s),
+        EXPECT_EQ(server->process->wait_for_line(kWorldLine, kPatience),
                   "[serveur] monde « w », graine 4242, mode Survival, distance 2");
         return server;
     };
@@ -320,7 +341,7 @@ TEST(ServerProgram, ARestartKeepsTheWorld) {
         ASSERT_NE(server.port, 0);
         first = join(server.port, "Ana", "jeton-ana");
         ASSERT_TRUE(first);
-        ASSERT_TRUE(server.process->wait_for_line("[serveur] départ de Ana", 10s));
+        ASSERT_TRUE(server.process->wait_for_line("[serveur] départ de Ana", kPatience));
         EXPECT_EQ(server.stop(), 0);
     }
     const std::string level = text_of(world / "level.txt");
@@ -415,7 +436,7 @@ TEST(ServerProgram, ChatCommandsAndABrokenBlockReachEveryoneAndTheDisk) {
 
         // The console line loses its terminal escape; the players get the text as sent.
         ASSERT_TRUE(ana.net.send(client_msg::Chat{"bonjour\x1b[2J à tous"}));
-        EXPECT_EQ(server.process->wait_for_line("<Ana>", 10s), "<Ana> bonjour [2J à tous");
+        EXPECT_EQ(server.process->wait_for_line("<Ana>", kPatience), "<Ana> bonjour [2J à tous");
         for (auto* client : {&ana, &bob}) {
             const auto chat = client->read_until<server_msg::Chat>(is_chat_of("Ana"));
             ASSERT_TRUE(chat);
@@ -468,7 +489,8 @@ TEST(ServerProgram, AnnouncedFramesCostOnlyWhatArrives) {
     RunningServer server({"--world", "w", "--view-distance", "2"}, {}, dir.path);
     ASSERT_NE(server.port, 0);
     const pid_t pid = server.process->pid();
-    std::this_thread::sleep_for(500ms);
+    // Measured from an open world, so that its own memory does not count as the connections'.
+    ASSERT_TRUE(server.process->wait_for_line(kWorldLine, kPatience));
     const long before = resident_kib(pid);
     ASSERT_GT(before, 0);
 

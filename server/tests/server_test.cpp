@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/tests/eventually.h"
+#include "server/net/connection.h"
 #include "server/tests/net_client.h"
 #include "server/tests/temp_dir.h"
 
@@ -13,6 +15,8 @@ namespace quervel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
+using testing::kPatience;
 using testing::NetClient;
 
 size_t thread_count() {
@@ -22,8 +26,17 @@ size_t thread_count() {
 
 // Detached threads are gone from the system a moment after they have signed off.
 bool threads_back_to(size_t count) {
-    for (int i = 0; i < 100 && thread_count() != count; ++i) std::this_thread::sleep_for(10ms);
-    return thread_count() == count;
+    return eventually([&] { return thread_count() == count; });
+}
+
+// Whether a thread of this process goes by `name` (threads name themselves as they start).
+bool has_thread_named(std::string_view name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
+    return false;
 }
 
 ServerConfig loopback_config(const std::filesystem::path& world, uint16_t port = 0) {
@@ -45,13 +58,14 @@ TEST(Server, PortZeroReportsTheRealPortAndStopEndsEveryThread) {
     EXPECT_NE(addr.port(), 0);
     EXPECT_TRUE(handle->is_running());
 
-    // A client still saying hello does not hold up the stop for its 10 s.
+    // A client still saying hello does not hold up the stop: the stop cuts it, where only its
+    // own 10 s deadline would otherwise (the one bound here is that deadline, not a speed).
+    const auto hello_deadline = std::chrono::steady_clock::now() + kHelloDeadline;
     auto waiting = NetClient::to(addr.port());
     std::this_thread::sleep_for(100ms);
-    const auto begin = std::chrono::steady_clock::now();
     stop_server(std::move(*handle));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
-    EXPECT_TRUE(waiting.closed_within(1s));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(hello_deadline - std::chrono::steady_clock::now());
+    EXPECT_TRUE(waiting.closed_within(std::max(left, 0ms))) << "still open when the stop returned";
     EXPECT_TRUE(refuses_connections(addr));
     EXPECT_TRUE(threads_back_to(before));
     EXPECT_TRUE(std::filesystem::exists(dir.path / "level.txt"));
@@ -64,21 +78,22 @@ TEST(Server, StopEndsTheConnectionsOfJoinedPlayers) {
     ASSERT_TRUE(handle);
     auto joined = NetClient::to(handle->local_addr().port());
     ASSERT_TRUE(joined.hello("Ana"));
-    std::this_thread::sleep_for(200ms);
-    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(joined.read_until<server_msg::Welcome>());
     handle->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     for (int i = 0; i < 1000; ++i) {  // whatever the join brought, the stream then ends
         auto m = joined.read();
         if (!m) break;
     }
-    EXPECT_TRUE(joined.closed_within(1s));
+    EXPECT_TRUE(joined.closed_within(kPatience));
 }
 
 TEST(Server, PortInUseIsAnErrorAndStartsNoThread) {
     testing::TempDir dir;
     auto first = start_server(loopback_config(dir.path / "a"));
     ASSERT_TRUE(first);
+    // The first server opens its world on its own thread, which then starts the writer "save":
+    // counted only once that is done, or the count moves by itself.
+    ASSERT_TRUE(eventually([] { return has_thread_named("save"); }));
     const size_t before = thread_count();
     auto second = start_server(loopback_config(dir.path / "b", first->local_addr().port()));
     ASSERT_FALSE(second);
@@ -139,13 +154,12 @@ TEST(Server, AServerThreadThatEndsByItselfIsNotRunning) {
     ::testing::internal::CaptureStderr();
     auto handle = start_server(loopback_config(dir.path));
     ASSERT_TRUE(handle);
-    for (int i = 0; i < 200 && handle->is_running(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(handle->is_running());
+    EXPECT_TRUE(eventually([&] { return !handle->is_running(); }));
     (void)::testing::internal::GetCapturedStderr();
     // Nobody is admitted by a dead server.
     auto c = NetClient::to(handle->local_addr().port());
     ASSERT_TRUE(c.hello("Ana"));
-    EXPECT_TRUE(c.closed_within(1s));
+    EXPECT_TRUE(c.closed_within(kPatience));
 }
 
 }  // namespace

@@ -419,7 +419,7 @@ TEST(SessionOverLoopback, JoinStreamRefuseLeaveAndStop) {
     const auto refused = read_until<server_msg::Disconnect>(intruder);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->reason, "Mot de passe du serveur incorrect");
-    EXPECT_TRUE(intruder.closed_within(std::chrono::seconds(2)));
+    EXPECT_TRUE(intruder.closed_within(testing::kPatience));
 
     auto bob = testing::NetClient::to(port);
     ASSERT_TRUE(bob.hello("Bob", PROTOCOL_VERSION, "mdp", "jeton-bob"));
