@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,8 +29,10 @@ public:
     MeshJobs(const MeshJobs&) = delete;
     MeshJobs& operator=(const MeshJobs&) = delete;
     ~MeshJobs() { group_.wait(); }
+    // Enqueued, not spawned: nobody waits for the group until it goes, and on a single core the
+    // pool starts a worker only for enqueued work, so a spawned job would wait till then.
     template <typename F>
-    void run(F&& job) { group_.run(std::forward<F>(job)); }
+    void run(F&& job) { tbb::this_task_arena::enqueue(group_.defer(std::forward<F>(job))); }
 
 private:
     tbb::task_group group_;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "client/game/game_session.h"
 #include "client/tests/game_fixtures.h"
 
@@ -153,6 +155,16 @@ TEST(Meshing, EverySectionIsMeshedOnceInTheEnd) {
         }
     }
     EXPECT_EQ(count_meshable_sections(s.world), 0u);
+}
+
+// On a single core the pool starts no worker of its own: the jobs must still run while the
+// frames go on, with nobody waiting for them.
+TEST(Meshing, PoolJobsRunOnASingleCore) {
+    tbb::task_arena single_core(1);
+    single_core.execute([] {
+        LinkedSession link = row_of_dirty_sections(0);
+        EXPECT_EQ(uploaded(mesh_everything(link.session)).size(), 30u);
+    });
 }
 
 TEST(Meshing, AllAirAndMissingSectionsDoNotCountTowardsSix) {

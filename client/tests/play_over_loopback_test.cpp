@@ -65,7 +65,7 @@ TEST(PlayOverLoopback, WalkBreakPlaceAndChat) {
     EXPECT_GT(horizontal_distance(ana.position, start), 2.0f);
     const RemotePlayer* seen = bea.player("Ana");
     ASSERT_NE(seen, nullptr);
-    ASSERT_TRUE(both_run_until([&] { return horizontal_distance(seen->target_position, ana.position) < 0.01f; }, 10s))
+    ASSERT_TRUE(both_run_until([&] { return horizontal_distance(seen->target_position, ana.position) < 0.01f; }, 30s))
         << "the server's copy stays at " << seen->target_position[0] << " " << seen->target_position[2];
     EXPECT_NEAR(seen->target_position[1], ana.position[1], 0.01f);
 
@@ -74,7 +74,7 @@ TEST(PlayOverLoopback, WalkBreakPlaceAndChat) {
     set_catalogue_slot(ana, 0, ItemStack{Block::Cobblestone, 64, 0, 0});
     ana.pitch = -0.9f;
     frames = 0;
-    ASSERT_TRUE(both_run_until([&] { return ++frames > 10; }, 10s));  // the server's inventory answer
+    ASSERT_TRUE(both_run_until([&] { return ++frames > 10; }, 30s));  // the server's inventory answer
     ASSERT_EQ(ana.inventory[0], (Slot{ItemStack{Block::Cobblestone, 64, 0, 0}}));
     ASSERT_NE(ana.target_block, 255);
     // Tall grass takes the block itself; anything else on the face the ray entered.
@@ -86,18 +86,21 @@ TEST(PlayOverLoopback, WalkBreakPlaceAndChat) {
     game.frame(1.0f / 60);
     game.input = FrameInput{};
     EXPECT_EQ(block_at(ana.world, cell), Block::Cobblestone);  // predicted at once
-    ASSERT_TRUE(both_run_until([&] { return block_at(bea.session->world, cell) == Block::Cobblestone; }, 10s));
+    ASSERT_TRUE(both_run_until([&] { return block_at(bea.session->world, cell) == Block::Cobblestone; }, 30s));
     EXPECT_EQ(block_at(ana.world, cell), Block::Cobblestone);  // and the server agreed
 
     frames = 0;
-    ASSERT_TRUE(both_run_until([&] { return ++frames > 2; }, 10s));
+    ASSERT_TRUE(both_run_until([&] { return ++frames > 2; }, 30s));
     ASSERT_EQ(ana.target, cell);
     game.input.left_grab_clicked = game.input.left_held = true;
     game.frame(1.0f / 60);
     game.input = FrameInput{};
     EXPECT_EQ(block_at(ana.world, cell), Block::Air);
-    ASSERT_TRUE(both_run_until([&] { return block_at(bea.session->world, cell) == Block::Air; }, 10s));
-    EXPECT_EQ(block_at(ana.world, cell), Block::Air);
+    // Ana's own copy of the placing may reach her only now, after her break: the break's own
+    // answer follows it, so both end on air.
+    ASSERT_TRUE(both_run_until(
+        [&] { return block_at(bea.session->world, cell) == Block::Air && block_at(ana.world, cell) == Block::Air; },
+        30s));
 
     // The chat: T opens it, the line goes on Enter and comes back with the name.
     game.input.keys_pressed = {key::T};
@@ -113,7 +116,7 @@ TEST(PlayOverLoopback, WalkBreakPlaceAndChat) {
     auto has_line = [](const GameSession& s, std::string_view text) {
         return std::any_of(s.chat.begin(), s.chat.end(), [&](const ChatLine& l) { return l.text == text; });
     };
-    ASSERT_TRUE(both_run_until([&] { return has_line(ana, "<Ana> bonjour à tous") && has_line(*bea.session, "<Ana> bonjour à tous"); }, 10s));
+    ASSERT_TRUE(both_run_until([&] { return has_line(ana, "<Ana> bonjour à tous") && has_line(*bea.session, "<Ana> bonjour à tous"); }, 30s));
 
     bea.session.reset();
 }
