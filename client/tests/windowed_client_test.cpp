@@ -196,6 +196,26 @@ std::vector<float> read_capture(const fs::path& file, float& peak) {
     return samples;
 }
 
+// The largest magnitude of the stereo floats from `from` on.
+float peak_after(const std::vector<float>& samples, size_t from) {
+    float peak = 0;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+// Waits for the wind, which rises once the world around the player has arrived and it may move:
+// the sign that the game is playable, however long the start took. Needs the music off.
+bool wait_for_wind(WindowedClient& client, const fs::path& capture) {
+    const auto end = std::chrono::steady_clock::now() + 150s;
+    float peak = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        client.process->wait_for_line("\x01", 500ms);
+        const std::vector<float> samples = read_capture(capture, peak);
+        if (peak_after(samples, samples.size() > 48000 ? samples.size() - 48000 : 0) >= 0.02f) return true;
+    }
+    return false;
+}
+
 TEST_F(WindowedClientTest, TitleScreenPlaysItsMusic) {
     const fs::path capture = home.home.path / "son.raw";
     std::optional<WindowedClient> client;
@@ -351,16 +371,31 @@ TEST_F(WindowedClientTest, MenusCreateAWorldFromTheFormEnterItAndComeBack) {
 TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
     if (!have_display() || !find_on_path("xdotool")) GTEST_SKIP() << "xdotool a besoin de l'écran de xvfb-run";
     fs::create_directories(home.data());
-    std::ofstream(home.data() / "settings.txt") << "view_distance=4\nquality=0\n";  // quicker frames on llvmpipe
+    // Quicker frames on llvmpipe; no music, so that the wind tells when the world is there.
+    std::ofstream(home.data() / "settings.txt") << "view_distance=4\nquality=0\nmusic=0\n";
     const fs::path shot = home.home.path / "jeu.png";
-    WindowedClient client(home.home.path, shot, {"--solo", "--seed", "7", "--name", "Testeur"});
-    ASSERT_TRUE(client.wait_for(shot, 150s)) << client.process->err();  // 15 s in: the world is there
+    const fs::path capture = home.home.path / "son.raw";
+    std::optional<WindowedClient> started;
+    {
+        ClientAudioDriver disk("disk", capture);
+        started.emplace(home.home.path, shot, std::vector<std::string>{"--solo", "--seed", "7", "--name", "Testeur"},
+                        "3600");
+    }
+    WindowedClient& client = *started;
+    ASSERT_TRUE(wait_for_wind(client, capture)) << "pas de vent : le monde n'est pas là\n" << client.process->err();
     Player player{client, shot, run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1")};
     ASSERT_FALSE(player.window.empty()) << client.process->err();
 
-    const fs::path idle = player.picture("play_idle.png");
-    client.process->wait_for_line("\x01", 1000ms);
-    const fs::path before = player.picture("play_before.png");
+    // The wind comes with the first sections; the rest of the view may still be filling in, and
+    // until it has, a picture a second later differs by more than the world's own small motions.
+    const size_t all = 1280 * 760;
+    fs::path idle, before;
+    const auto filled_by = std::chrono::steady_clock::now() + 150s;
+    do {
+        idle = player.picture("play_idle.png");
+        client.process->wait_for_line("\x01", 1000ms);
+        before = player.picture("play_before.png");
+    } while (differing_pixels(idle, before, 20) > all / 20 && std::chrono::steady_clock::now() < filled_by);
     for (int i = 0; i < 6; ++i) run_tool("xdotool mousemove_relative -- 60 0");
     player.settle();
     const fs::path turned = player.picture("play_turned.png");
@@ -371,7 +406,7 @@ TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
     const fs::path walked = player.picture("play_walked.png");
 
     // The world moves a little by itself; a turn and a walk change most of the picture.
-    const size_t all = 1280 * 760, still = differing_pixels(idle, before, 20);
+    const size_t still = differing_pixels(idle, before, 20);
     EXPECT_GT(differing_pixels(before, turned, 20), std::max(all * 3 / 10, 3 * still));
     EXPECT_GT(differing_pixels(turned, walked, 20), std::max(all * 3 / 10, 3 * still));
 
@@ -383,13 +418,6 @@ TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
     ASSERT_TRUE(saved >> x >> y >> z);
     const SpawnPoint spawn = find_spawn_point(worldgen_new(7));
     EXPECT_GT(std::hypot(x - spawn.x, z - spawn.z), 1.5f) << x << " " << z;
-}
-
-// The largest magnitude of the stereo floats from `from` on.
-float peak_after(const std::vector<float>& samples, size_t from) {
-    float peak = 0;
-    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
-    return peak;
 }
 
 TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
@@ -409,17 +437,9 @@ TEST_F(WindowedClientTest, BreakingABlockInASoloGameSounds) {
     ASSERT_TRUE(client->process->wait_for_line("[serveur] connexion de Joueur", 90s)) << client->process->err();
     const std::string window = run_tool("timeout 60 xdotool search --sync --onlyvisible --name '^Quervel$' | head -1");
     ASSERT_FALSE(window.empty());
-    // The wind rises once the world around the player has arrived and it may move.
-    float peak = 0;
+    ASSERT_TRUE(wait_for_wind(*client, capture)) << "pas de vent : le monde n'est pas là";
+    float peak = 0, wind = 0;
     std::vector<float> samples;
-    const auto end = std::chrono::steady_clock::now() + 90s;
-    float wind = 0;
-    while (std::chrono::steady_clock::now() < end && wind < 0.02f) {
-        client->process->wait_for_line("\x01", 500ms);
-        samples = read_capture(capture, peak);
-        wind = peak_after(samples, samples.size() > 48000 ? samples.size() - 48000 : 0);
-    }
-    ASSERT_GE(wind, 0.02f) << "pas de vent : le monde n'est pas là";
 
     // A click takes the cursor, the player looks down at its feet and holds the button. A slow
     // frame can swallow a short press, so the whole gesture is tried a few times.

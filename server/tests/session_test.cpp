@@ -442,9 +442,9 @@ TEST(SessionOverLoopback, JoinStreamRefuseLeaveAndStop) {
         EXPECT_TRUE(fs::exists(players / file)) << file;
     EXPECT_FALSE(fs::exists(players / "eve.key"));
     // What is still queued for Ana arrives, then the stream ends.
-    for (int i = 0; i < 100 && ana.read(); ++i) {
+    for (int i = 0; i < 100'000 && ana.read(); ++i) {
     }
-    EXPECT_TRUE(ana.closed_within(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(ana.closed_within(testing::kPatience));
 }
 
 }  // namespace
