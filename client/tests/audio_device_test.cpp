@@ -36,7 +36,8 @@ using testing::eventually;
 
 size_t rendered_pieces(MusicStore& store) {
     std::lock_guard lock(store.mutex);
-    return static_cast<size_t>(std::count_if(store.slots.begin(), store.slots.end(), [](auto& s) { return s.has_value(); }));
+    return static_cast<size_t>(
+        std::count_if(store.slots.begin(), store.slots.end(), [](const auto& s) { return s.has_value(); }));
 }
 
 TEST(AudioDevice, DiskDriverCapturesAClickVoice) {

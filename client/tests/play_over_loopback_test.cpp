@@ -116,7 +116,8 @@ TEST(PlayOverLoopback, WalkBreakPlaceAndChat) {
     auto has_line = [](const GameSession& s, std::string_view text) {
         return std::any_of(s.chat.begin(), s.chat.end(), [&](const ChatLine& l) { return l.text == text; });
     };
-    ASSERT_TRUE(both_run_until([&] { return has_line(ana, "<Ana> bonjour à tous") && has_line(*bea.session, "<Ana> bonjour à tous"); }, 30s));
+    ASSERT_TRUE(both_run_until(
+        [&] { return has_line(ana, "<Ana> bonjour à tous") && has_line(*bea.session, "<Ana> bonjour à tous"); }, 30s));
 
     bea.session.reset();
 }

@@ -64,7 +64,8 @@ TEST(Server, PortZeroReportsTheRealPortAndStopEndsEveryThread) {
     auto waiting = NetClient::to(addr.port());
     std::this_thread::sleep_for(100ms);
     stop_server(std::move(*handle));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(hello_deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(hello_deadline - std::chrono::steady_clock::now());
     EXPECT_TRUE(waiting.closed_within(std::max(left, 0ms))) << "still open when the stop returned";
     EXPECT_TRUE(refuses_connections(addr));
     EXPECT_TRUE(threads_back_to(before));
