@@ -125,20 +125,35 @@ void draw_character_sheet(const GameSession& s, UiBatch& b, float W, float H, fl
 namespace {
 
 // A journal hint's rows: one row at 1.5u where it fits, else one row at the largest smaller
-// scale down to 1u, else as many rows at 1u as the row's height holds (the last cut at the frame).
+// scale down to 1u, else wrapped at 1u into the rows that the quest's row holds, clear of the
+// next quest's accents with 10 font pixels between rows; on a low window 9, where accents touch.
 struct HintRows {
-    float scale = 0;
+    float scale = 0, pitch = 0;
     std::vector<std::string_view> rows;
 };
 
 constexpr float kHintMargin = 8;  // u kept clear of the frame's right edge
-constexpr float kHintPitch = 9;   // font pixels from one hint row to the next
 
 HintRows fit_hint(std::string_view hint, float width, float row, float u) {
     for (const float scale : {1.5f * u, 1.25f * u, u})
-        if (text_width(hint, scale) <= width) return {scale, {hint}};
-    const size_t most = std::max<size_t>(1, static_cast<size_t>(row / (kHintPitch * u)));
-    return {u, wrap_text(hint, u, width, most)};
+        if (text_width(hint, scale) <= width) return {scale, scale, {hint}};
+    // A row's ink with its shadow is 9 font pixels deep; the next quest's accents rise 2u.
+    struct Spacing {
+        float pitch, depth;
+    };
+    HintRows fitted{u, 0, {}};
+    for (const Spacing spacing : {Spacing{10, 11}, Spacing{9, 9}}) {
+        const float room = row - spacing.depth * u;
+        const size_t most = room < 0 ? 1 : 1 + static_cast<size_t>(room / (spacing.pitch * u));
+        fitted.pitch = spacing.pitch * u;
+        fitted.rows = wrap_text(hint, u, width, most + 1);
+        if (fitted.rows.size() <= most) return fitted;
+        fitted.rows.pop_back();
+    }
+    // The last resort: the last row holds the rest, cut at the frame.
+    const char* from = fitted.rows.back().data();
+    fitted.rows.back() = std::string_view(from, static_cast<size_t>(hint.data() + hint.size() - from));
+    return fitted;
 }
 
 }  // namespace
@@ -166,7 +181,7 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
         if (!known) continue;
         const HintRows hint = fit_hint(QUESTS[j].instruction, hint_width, row, u);
         for (size_t r = 0; r < hint.rows.size(); ++r)
-            shadowed_text(b, x + hint_x, top + static_cast<float>(r) * kHintPitch * hint.scale, hint.scale,
+            shadowed_text(b, x + hint_x, top + static_cast<float>(r) * hint.pitch, hint.scale,
                           hint.rows[r], {colour.r, colour.g, colour.b, colour.a * 0.85f});
     }
     draw_help(b, layout, W, u);

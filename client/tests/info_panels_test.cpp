@@ -143,8 +143,13 @@ TEST(QuestJournal, HintsFitTheFrameOnEveryWindow) {
         for (uint16_t j = 0; j < 16; ++j) {
             const float top = l.y + 46 + l.slot_size * j;
             std::string joined;
+            std::vector<TextBox> rows;
             for (const TextBox& t : texts) {
                 if (t.scale >= 2 || t.y0 < top - 2 || t.y0 >= top + l.slot_size - 2) continue;
+                // Where the rows are full height, a wrapped hint's accents clear the row above.
+                if (l.slot_size >= 21)
+                    for (const TextBox& above : rows) EXPECT_FALSE(testing::overlap(above, t)) << t.text;
+                rows.push_back(t);
                 EXPECT_GE(t.scale, 1.0f) << t.text;
                 EXPECT_LE(t.x1, l.x + l.width) << t.text;
                 EXPECT_LT(t.y1, top + l.slot_size) << t.text;
