@@ -54,15 +54,18 @@ int server_main(int argc, char** argv) {
     }
     console_out(fmt::format("[serveur] Quervel {} à l'écoute sur {}", kQuervelVersion, handle->local_addr().to_string()));
 
+    auto loop_died = [] {
+        console_err("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement");
+        std::fflush(nullptr);
+        std::_Exit(kExitLoopDied);
+    };
     while (!stop_requested()) {
         std::this_thread::sleep_for(kStopPoll);
-        if (!handle->is_running()) {
-            console_err("[serveur] ERREUR : la boucle de jeu s'est arrêtée anormalement");
-            std::fflush(nullptr);
-            std::_Exit(kExitLoopDied);
-        }
+        if (!handle->is_running()) loop_died();
     }
-    stop_server(std::move(*handle));
+    handle->stop();
+    // A stop that met a loop already dead, however soon it came, is no clean stop.
+    if (handle->failed()) loop_died();
     return 0;
 }
 

@@ -29,6 +29,7 @@ ServerHandle& ServerHandle::operator=(ServerHandle&& other) noexcept {
         local_addr_ = other.local_addr_;
         stop_ = std::move(other.stop_);
         finished_ = std::move(other.finished_);
+        failed_ = std::move(other.failed_);
         connections_ = std::move(other.connections_);
         server_thread_ = std::move(other.server_thread_);
         accept_thread_ = std::move(other.accept_thread_);
@@ -61,6 +62,7 @@ std::expected<ServerHandle, std::string> start_server(ServerConfig config) {
     handle.local_addr_ = *local;
     handle.stop_ = std::make_shared<std::atomic<bool>>(false);
     handle.finished_ = std::make_shared<std::atomic<bool>>(false);
+    handle.failed_ = std::make_shared<std::atomic<bool>>(false);
     handle.connections_ = std::make_shared<Connections>();
     auto events = make_channel<ServerEvent>();
     const size_t limit = connection_limit(config.max_players);
@@ -80,12 +82,14 @@ std::expected<ServerHandle, std::string> start_server(ServerConfig config) {
     try {
         handle.server_thread_ = std::thread(
             [](ServerConfig config, ChannelPtr<ServerEvent> events, std::shared_ptr<std::atomic<bool>> stop,
-               std::shared_ptr<Connections> connections, std::shared_ptr<std::atomic<bool>> finished) {
+               std::shared_ptr<Connections> connections, std::shared_ptr<std::atomic<bool>> finished,
+               std::shared_ptr<std::atomic<bool>> failed) {
                 name_this_thread("server");
                 try {
-                    run_server_thread(std::move(config), events, std::move(stop));
+                    failed->store(!run_server_thread(std::move(config), events, std::move(stop)));
                 } catch (...) {
                     // Reported by the world's own thread body; the handle sees the thread finished.
+                    failed->store(true);
                 }
                 // The players are gone with the state; joins still queued or yet to come find
                 // the channel closed, and clients still saying hello are cut.
@@ -95,7 +99,7 @@ std::expected<ServerHandle, std::string> start_server(ServerConfig config) {
                 close_waiting_connections(*connections);
                 finished->store(true);
             },
-            std::move(config), events, handle.stop_, handle.connections_, handle.finished_);
+            std::move(config), events, handle.stop_, handle.connections_, handle.finished_, handle.failed_);
     } catch (const std::exception& e) {
         // The accept thread is already listening: stop it before reporting.
         handle.stop();

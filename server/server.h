@@ -27,6 +27,9 @@ public:
     const SocketAddress& local_addr() const { return local_addr_; }
     // True while the handle holds the server thread and that thread has not finished.
     bool is_running() const;
+    // True once the server thread has ended by itself: its world did not open or its loop failed.
+    // Stays known after `stop`, so a stop that met a dead loop is not taken for a clean one.
+    bool failed() const { return failed_ && failed_->load(); }
     // Sets the stop flag and waits for the threads; never fails, and does nothing more the
     // second time.
     void stop();
@@ -38,6 +41,7 @@ private:
     SocketAddress local_addr_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<std::atomic<bool>> finished_;  // set by the server thread as it ends
+    std::shared_ptr<std::atomic<bool>> failed_;    // set before `finished_`
     std::shared_ptr<Connections> connections_;
     std::thread server_thread_;
     std::thread accept_thread_;

@@ -167,16 +167,18 @@ void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::sh
     run_tick_loop(state, std::move(receiver), std::move(stop), clock);
 }
 
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
+bool run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop) {
     try {
         auto state = open_world(std::move(config));
         if (!state) {
             console_err(state.error());
-            return;
+            return false;
         }
         run_tick_loop(*state, std::move(receiver), std::move(stop));
+        return true;
     } catch (const std::exception& e) {
         console_err(fmt::format("[serveur] ERREUR : {}", e.what()));
+        return false;
     }
 }
 

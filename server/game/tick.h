@@ -60,7 +60,8 @@ void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::sh
                    TickClock& clock);
 void run_tick_loop(ServerState& state, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
 
-// Body of the "server" thread: opens the folder, builds the state, runs the tick loop.
-void run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
+// Body of the "server" thread: opens the folder, builds the state, runs the tick loop. True when
+// the loop ended on the stop flag; false when the world did not open or the loop failed.
+bool run_server_thread(ServerConfig config, ChannelPtr<ServerEvent> receiver, std::shared_ptr<std::atomic<bool>> stop);
 
 }  // namespace quervel

@@ -295,10 +295,9 @@ TEST(ServerProgram, AGameLoopThatEndsByItselfEndsWith1) {
     EXPECT_EQ(p.out().find("[serveur] arrêt"), std::string::npos);
     EXPECT_EQ(text_of(dir.path / "w" / "level.txt"), "abîmé\n");
 
-    // A stop asked for while the program waits, after the loop has died, is still a dead loop
-    // and not a clean stop. The signal follows the loop's own last words, so that it comes
-    // after the death however the threads were scheduled, and mostly inside the program's
-    // first 200 ms wait.
+    // A stop asked for after the loop has died is still a dead loop and not a clean stop, even
+    // when it comes before the program first looks at the loop. The signal follows the loop's
+    // own last words, so that it comes after the death however the threads were scheduled.
     ChildProcess q(kProgram, {"--port", "0", "--world", "w"}, {}, dir.path);
     ASSERT_TRUE(q.wait_for_error_line("[serveur] ERREUR : ", kPatience)) << q.err();
     q.signal(SIGTERM);

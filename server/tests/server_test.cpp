@@ -129,6 +129,7 @@ TEST(Server, StoppingTwiceAndMovingAreHarmless) {
     EXPECT_TRUE(a->is_running());
     a->stop();
     EXPECT_FALSE(a->is_running());
+    EXPECT_FALSE(a->failed());  // stopped, not dead
     a->stop();
 }
 
@@ -156,11 +157,14 @@ TEST(Server, AServerThreadThatEndsByItselfIsNotRunning) {
     auto handle = start_server(loopback_config(dir.path));
     ASSERT_TRUE(handle);
     EXPECT_TRUE(eventually([&] { return !handle->is_running(); }));
+    EXPECT_TRUE(handle->failed());
     (void)::testing::internal::GetCapturedStderr();
     // Nobody is admitted by a dead server.
     auto c = NetClient::to(handle->local_addr().port());
     ASSERT_TRUE(c.hello("Ana"));
     EXPECT_TRUE(c.closed_within(kPatience));
+    handle->stop();
+    EXPECT_TRUE(handle->failed());  // still known after the stop
 }
 
 }  // namespace
