@@ -387,7 +387,8 @@ TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
     ASSERT_FALSE(player.window.empty()) << client.process->err();
 
     // The wind comes with the first sections; the rest of the view may still be filling in, and
-    // until it has, a picture a second later differs by more than the world's own small motions.
+    // until it has, a picture a second later differs by more than the world's own small motions
+    // (a tenth of the picture at most, so that a turn, which changes three in ten, stands out).
     const size_t all = 1280 * 760;
     fs::path idle, before;
     const auto filled_by = std::chrono::steady_clock::now() + 150s;
@@ -395,7 +396,7 @@ TEST_F(WindowedClientTest, KeysAndMouseFromOutsideWalkAndTurn) {
         idle = player.picture("play_idle.png");
         client.process->wait_for_line("\x01", 1000ms);
         before = player.picture("play_before.png");
-    } while (differing_pixels(idle, before, 20) > all / 20 && std::chrono::steady_clock::now() < filled_by);
+    } while (differing_pixels(idle, before, 20) > all / 10 && std::chrono::steady_clock::now() < filled_by);
     for (int i = 0; i < 6; ++i) run_tool("xdotool mousemove_relative -- 60 0");
     player.settle();
     const fs::path turned = player.picture("play_turned.png");
