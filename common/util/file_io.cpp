@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -141,24 +143,123 @@ constexpr size_t kOpenAtOnce = 128;
 // Flushes and renames each wait on the disk, which serves many at once much faster than one
 // after another (a journal commit shared by many flushes, the old files freed side by side).
 constexpr size_t kDiskThreads = 16;
+// Helpers kept at most, should several writers run groups at the same time.
+constexpr size_t kMostHelpers = 4 * kDiskThreads;
+
+// Set once the helpers are gone at the process's end; whatever writes after that writes alone.
+std::atomic<bool> disk_helpers_gone{false};
+
+// Threads that wait on the disk beside a writer, started when first needed and kept for the
+// process's life: starting and ending threads for every group cost more than a small group's
+// flushes. A writer never waits for a helper to come: it works through the group itself, and
+// the helpers that wake in time take what is left.
+class DiskHelpers {
+public:
+    // fn(i) for every i in [begin, end), with up to `helpers` threads beside the caller's.
+    template <typename Fn>
+    void run(size_t begin, size_t end, size_t helpers, Fn& fn) {
+        Job job{{begin}, end, [](void* f, size_t i) { (*static_cast<Fn*>(f))(i); }, &fn, helpers};
+        offer(job);
+        // However the caller's share ends, the job leaves only once no helper is inside it.
+        const struct Withdraw {
+            DiskHelpers& helpers;
+            Job& job;
+            ~Withdraw() { helpers.withdraw(job); }
+        } withdraw{*this, job};
+        work(job);
+    }
+
+    ~DiskHelpers() {
+        disk_helpers_gone = true;
+        {
+            std::lock_guard held(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        // The jthreads join here.
+    }
+
+private:
+    struct Job {
+        std::atomic<size_t> next;
+        size_t end;
+        void (*call)(void*, size_t);
+        void* fn;
+        size_t seats;       // helpers it may still take
+        size_t inside = 0;  // helpers working on it
+    };
+
+    static void work(Job& job) {
+        for (size_t i; (i = job.next.fetch_add(1)) < job.end;) job.call(job.fn, i);
+    }
+
+    void offer(Job& job) {
+        std::lock_guard held(lock_);
+        open_.push_back(&job);
+        // A free helper on its way back finds the group without being woken; the others wake.
+        const size_t woken = std::min(job.seats, free_);
+        for (size_t t = 0; t < woken; ++t) wake_.notify_one();
+        for (size_t t = woken; t < job.seats && threads_.size() < kMostHelpers; ++t) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+                ++free_;
+            } catch (const std::system_error&) {
+                break;  // no more threads: the ones there are finish the work
+            }
+        }
+    }
+
+    // Once the caller is through, no helper joins; the ones inside finish their file.
+    void withdraw(Job& job) {
+        std::unique_lock held(lock_);
+        open_.erase(std::find(open_.begin(), open_.end(), &job));
+        left_.wait(held, [&] { return job.inside == 0; });
+    }
+
+    Job* open_seat() const {
+        for (Job* job : open_)
+            if (job->seats > 0 && job->next.load() < job->end) return job;
+        return nullptr;
+    }
+
+    void serve() {
+        std::unique_lock held(lock_);
+        for (;;) {
+            wake_.wait(held, [&] { return stopping_ || open_seat() != nullptr; });
+            if (stopping_) return;
+            Job& job = *open_seat();
+            --job.seats;
+            ++job.inside;
+            --free_;
+            held.unlock();
+            work(job);
+            held.lock();
+            ++free_;
+            if (--job.inside == 0) left_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_, left_;
+    std::vector<Job*> open_;  // groups still taking helpers
+    size_t free_ = 0;         // helpers in no group
+    bool stopping_ = false;
+    std::vector<std::jthread> threads_;
+};
+
+DiskHelpers& disk_helpers() {
+    static DiskHelpers helpers;
+    return helpers;
+}
 
 // fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
 template <typename Fn>
 void side_by_side(size_t begin, size_t end, Fn fn) {
-    std::atomic<size_t> next{begin};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < end;) fn(i);
-    };
-    std::vector<std::jthread> helpers;
-    const size_t wanted = std::min(end - begin, kDiskThreads);
-    for (size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads: the ones there are finish the work
-        }
+    if (end - begin < 2 || disk_helpers_gone) {
+        for (size_t i = begin; i < end; ++i) fn(i);
+        return;
     }
-    work();
+    disk_helpers().run(begin, end, std::min(end - begin, kDiskThreads) - 1, fn);
 }
 
 std::filesystem::path tmp_path_of(const std::filesystem::path& path) {

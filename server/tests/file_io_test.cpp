@@ -2,6 +2,7 @@
 #include "common/util/file_io.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "server/tests/temp_dir.h"
 
@@ -130,6 +132,35 @@ TEST(FileIo, AFileThatCannotBeFlushedKeepsItsOldContent) {
     EXPECT_FALSE(fs::exists(dir.path / "containers.txt.tmp"));
     EXPECT_EQ(text_of(other), "1 2 3\n");
     for (const auto& line : calls.log) EXPECT_NE(line, "rename containers.txt.tmp containers.txt");
+}
+
+// The flushing threads are shared: groups that writers hand in at the same time, small and
+// big, must each come back whole, every file renamed with its own bytes and no ".tmp" left.
+TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
+    testing::TempDir dir;
+    constexpr size_t kWriters = 4, kRounds = 5;
+    const size_t sizes[kWriters] = {2, 3, 17, 40};
+    std::vector<std::string> failures[kWriters];
+    {
+        std::vector<std::jthread> writers;
+        for (size_t w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                for (size_t round = 0; round < kRounds; ++round) {
+                    std::vector<std::string> texts;
+                    std::vector<FileWrite> files;
+                    for (size_t i = 0; i < sizes[w]; ++i) texts.push_back(fmt::format("{} {} {}\n", w, round, i));
+                    for (size_t i = 0; i < sizes[w]; ++i)
+                        files.push_back({dir.path / fmt::format("{}_{}.txt", w, i), bytes_of(texts[i])});
+                    const auto results = write_files_atomically(files);
+                    for (size_t i = 0; i < files.size(); ++i)
+                        if (!results[i] || text_of(files[i].path) != texts[i])
+                            failures[w].push_back(files[i].path.filename().string());
+                }
+            });
+        }
+    }
+    for (size_t w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], std::vector<std::string>{}) << "writer " << w;
+    for (const auto& entry : fs::directory_iterator(dir.path)) EXPECT_NE(entry.path().extension(), ".tmp");
 }
 
 }  // namespace
