@@ -225,9 +225,12 @@ private:
     void serve() {
         std::unique_lock held(lock_);
         for (;;) {
-            wake_.wait(held, [&] { return stopping_ || open_seat() != nullptr; });
+            Job* seat = nullptr;
+            // The group's work may run out between two looks (the writer takes files without
+            // the lock): the seat is the one that the last look found.
+            wake_.wait(held, [&] { return stopping_ || (seat = open_seat()) != nullptr; });
             if (stopping_) return;
-            Job& job = *open_seat();
+            Job& job = *seat;
             --job.seats;
             ++job.inside;
             --free_;

@@ -134,11 +134,48 @@ TEST(FileIo, AFileThatCannotBeFlushedKeepsItsOldContent) {
     for (const auto& line : calls.log) EXPECT_NE(line, "rename containers.txt.tmp containers.txt");
 }
 
+// Files kept in memory, so that a group takes microseconds and its helpers often come to it
+// just as its writer finishes it.
+struct MemoryCalls : FileCalls {
+    std::mutex lock;
+    int last_fd = 2;
+    std::map<int, std::string> open_files;
+    std::map<std::string, std::string> files;
+
+    int open(const fs::path& path, int flags, mode_t) override {
+        std::lock_guard held(lock);
+        if (!(flags & O_DIRECTORY)) files[path.string()].clear();
+        open_files[++last_fd] = path.string();
+        return last_fd;
+    }
+    ssize_t write(int fd, const uint8_t* bytes, size_t size) override {
+        std::lock_guard held(lock);
+        files[open_files.at(fd)].append(reinterpret_cast<const char*>(bytes), size);
+        return static_cast<ssize_t>(size);
+    }
+    int fsync(int) override { return 0; }
+    int close(int fd) override {
+        std::lock_guard held(lock);
+        open_files.erase(fd);
+        return 0;
+    }
+    int rename(const fs::path& from, const fs::path& to) override {
+        std::lock_guard held(lock);
+        files[to.string()] = std::move(files.at(from.string()));
+        files.erase(from.string());
+        return 0;
+    }
+    int unlink(const fs::path& path) override {
+        std::lock_guard held(lock);
+        return files.erase(path.string()) == 1 ? 0 : (errno = ENOENT, -1);
+    }
+};
+
 // The flushing threads are shared: groups that writers hand in at the same time, small and
 // big, must each come back whole, every file renamed with its own bytes and no ".tmp" left.
 TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
-    testing::TempDir dir;
-    constexpr size_t kWriters = 4, kRounds = 5;
+    MemoryCalls calls;
+    constexpr size_t kWriters = 4, kRounds = 2000;
     const size_t sizes[kWriters] = {2, 3, 17, 40};
     std::vector<std::string> failures[kWriters];
     {
@@ -150,17 +187,18 @@ TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
                     std::vector<FileWrite> files;
                     for (size_t i = 0; i < sizes[w]; ++i) texts.push_back(fmt::format("{} {} {}\n", w, round, i));
                     for (size_t i = 0; i < sizes[w]; ++i)
-                        files.push_back({dir.path / fmt::format("{}_{}.txt", w, i), bytes_of(texts[i])});
-                    const auto results = write_files_atomically(files);
+                        files.push_back({fmt::format("monde/{}_{}.txt", w, i), bytes_of(texts[i])});
+                    const auto results = write_files_atomically(files, 0644, calls);
+                    std::lock_guard held(calls.lock);
                     for (size_t i = 0; i < files.size(); ++i)
-                        if (!results[i] || text_of(files[i].path) != texts[i])
+                        if (!results[i] || calls.files[files[i].path.string()] != texts[i])
                             failures[w].push_back(files[i].path.filename().string());
                 }
             });
         }
     }
     for (size_t w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], std::vector<std::string>{}) << "writer " << w;
-    for (const auto& entry : fs::directory_iterator(dir.path)) EXPECT_NE(entry.path().extension(), ".tmp");
+    for (const auto& [path, text] : calls.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
 }  // namespace
