@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -255,14 +256,34 @@ DiskHelpers& disk_helpers() {
     return helpers;
 }
 
+// A group whose files go quickly (a file system in memory, a disk that keeps its flushes in a
+// cache) is not worth waking a helper for: waking costs more than the files. So the caller
+// writes alone until the group has taken this long, and the helpers take what is left then.
+constexpr auto kAloneFor = std::chrono::milliseconds(1);
+
+// Whether the last group of one kind of call needed helpers; the next one calls them at once,
+// so that a slow disk costs only the first group's wait.
+struct DiskPace {
+    std::atomic<bool> slow{false};
+};
+DiskPace flush_pace, rename_pace;
+
 // fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
 template <typename Fn>
-void side_by_side(size_t begin, size_t end, Fn fn) {
+void side_by_side(DiskPace& pace, size_t begin, size_t end, Fn fn) {
     if (end - begin < 2 || disk_helpers_gone) {
         for (size_t i = begin; i < end; ++i) fn(i);
         return;
     }
-    disk_helpers().run(begin, end, std::min(end - begin, kDiskThreads) - 1, fn);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    size_t i = begin;
+    if (!pace.slow.load(std::memory_order_relaxed)) {
+        while (i < end && Clock::now() - start < kAloneFor) fn(i++);
+        if (i == end) return;
+    }
+    disk_helpers().run(i, end, std::min(end - i, kDiskThreads) - 1, fn);
+    pace.slow.store(Clock::now() - start >= kAloneFor, std::memory_order_relaxed);
 }
 
 std::filesystem::path tmp_path_of(const std::filesystem::path& path) {
@@ -321,7 +342,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
             errors[i] = write_fully(calls, fd, files[i].bytes);
         }
         // Flushing after the whole group is written lets the disk take their data together.
-        side_by_side(begin, end, [&](size_t i) {
+        side_by_side(flush_pace, begin, end, [&](size_t i) {
             const int fd = fds[i - begin];
             if (fd < 0) return;
             if (errors[i] == 0 && calls.fsync(fd) != 0) errors[i] = errno;
@@ -329,7 +350,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
         });
     }
 
-    side_by_side(0, files.size(), [&](size_t i) {
+    side_by_side(rename_pace, 0, files.size(), [&](size_t i) {
         const std::filesystem::path tmp = tmp_path_of(files[i].path);
         if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
         if (errors[i] != 0) calls.unlink(tmp);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -134,9 +135,9 @@ TEST(FileIo, AFileThatCannotBeFlushedKeepsItsOldContent) {
     for (const auto& line : calls.log) EXPECT_NE(line, "rename containers.txt.tmp containers.txt");
 }
 
-// Files kept in memory, so that a group takes microseconds and its helpers often come to it
-// just as its writer finishes it.
+// Files kept in memory; a flush in the folder "lent" takes as long as `slow_flush`, others none.
 struct MemoryCalls : FileCalls {
+    std::chrono::microseconds slow_flush{0};
     std::mutex lock;
     int last_fd = 2;
     std::map<int, std::string> open_files;
@@ -153,7 +154,15 @@ struct MemoryCalls : FileCalls {
         files[open_files.at(fd)].append(reinterpret_cast<const char*>(bytes), size);
         return static_cast<ssize_t>(size);
     }
-    int fsync(int) override { return 0; }
+    int fsync(int fd) override {
+        bool slow;
+        {
+            std::lock_guard held(lock);
+            slow = open_files.at(fd).starts_with("lent/");
+        }
+        if (slow) std::this_thread::sleep_for(slow_flush);
+        return 0;
+    }
     int close(int fd) override {
         std::lock_guard held(lock);
         open_files.erase(fd);
@@ -173,9 +182,12 @@ struct MemoryCalls : FileCalls {
 
 // The flushing threads are shared: groups that writers hand in at the same time, small and
 // big, must each come back whole, every file renamed with its own bytes and no ".tmp" left.
+// The big group's slow flushes call the helpers in; the quick groups beside it then have
+// helpers that often come to them just as their writer finishes them.
 TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
     MemoryCalls calls;
-    constexpr size_t kWriters = 4, kRounds = 2000;
+    calls.slow_flush = std::chrono::microseconds(150);
+    constexpr size_t kWriters = 4, kRounds = 300;
     const size_t sizes[kWriters] = {2, 3, 17, 40};
     std::vector<std::string> failures[kWriters];
     {
@@ -187,7 +199,8 @@ TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
                     std::vector<FileWrite> files;
                     for (size_t i = 0; i < sizes[w]; ++i) texts.push_back(fmt::format("{} {} {}\n", w, round, i));
                     for (size_t i = 0; i < sizes[w]; ++i)
-                        files.push_back({fmt::format("monde/{}_{}.txt", w, i), bytes_of(texts[i])});
+                        files.push_back({fmt::format("{}/{}_{}.txt", w == 3 ? "lent" : "monde", w, i),
+                                         bytes_of(texts[i])});
                     const auto results = write_files_atomically(files, 0644, calls);
                     std::lock_guard held(calls.lock);
                     for (size_t i = 0; i < files.size(); ++i)
