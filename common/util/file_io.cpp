@@ -263,14 +263,11 @@ constexpr auto kAloneFor = std::chrono::milliseconds(1);
 
 // Whether the last group of one kind of call needed helpers; the next one calls them at once,
 // so that a slow disk costs only the first group's wait.
-struct DiskPace {
-    std::atomic<bool> slow{false};
-};
-DiskPace flush_pace, rename_pace;
+std::atomic<bool> flushes_slow{false}, renames_slow{false};
 
 // fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
 template <typename Fn>
-void side_by_side(DiskPace& pace, size_t begin, size_t end, Fn fn) {
+void side_by_side(std::atomic<bool>& slow, size_t begin, size_t end, Fn fn) {
     if (end - begin < 2 || disk_helpers_gone) {
         for (size_t i = begin; i < end; ++i) fn(i);
         return;
@@ -278,12 +275,12 @@ void side_by_side(DiskPace& pace, size_t begin, size_t end, Fn fn) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     size_t i = begin;
-    if (!pace.slow.load(std::memory_order_relaxed)) {
+    if (!slow.load(std::memory_order_relaxed)) {
         while (i < end && Clock::now() - start < kAloneFor) fn(i++);
         if (i == end) return;
     }
     disk_helpers().run(i, end, std::min(end - i, kDiskThreads) - 1, fn);
-    pace.slow.store(Clock::now() - start >= kAloneFor, std::memory_order_relaxed);
+    slow.store(Clock::now() - start >= kAloneFor, std::memory_order_relaxed);
 }
 
 std::filesystem::path tmp_path_of(const std::filesystem::path& path) {
@@ -342,7 +339,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
             errors[i] = write_fully(calls, fd, files[i].bytes);
         }
         // Flushing after the whole group is written lets the disk take their data together.
-        side_by_side(flush_pace, begin, end, [&](size_t i) {
+        side_by_side(flushes_slow, begin, end, [&](size_t i) {
             const int fd = fds[i - begin];
             if (fd < 0) return;
             if (errors[i] == 0 && calls.fsync(fd) != 0) errors[i] = errno;
@@ -350,7 +347,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
         });
     }
 
-    side_by_side(rename_pace, 0, files.size(), [&](size_t i) {
+    side_by_side(renames_slow, 0, files.size(), [&](size_t i) {
         const std::filesystem::path tmp = tmp_path_of(files[i].path);
         if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
         if (errors[i] != 0) calls.unlink(tmp);
