@@ -13,11 +13,6 @@ namespace quervel {
 namespace {
 
 // A whole number with an optional sign, whatever its size.
-bool integer_word(std::string_view word) {
-    if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
-    return !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Room left in a stack below its kind's limit (0 when full or over-full).
 uint32_t room_in(const ItemStack& s) {
     uint32_t limit = max_stack(s.item);

@@ -19,7 +19,11 @@ void on_key(App& app, const app_event::Key& e) {
         return;
     }
     // Only Backspace repeats: holding it keeps deleting.
-    if (!e.repeat || e.code == key::Backspace) in.keys_pressed.push_back(e.code);
+    if (!e.repeat || e.code == key::Backspace) {
+        in.keys_pressed.push_back(e.code);
+        in.keys_pressed_at.resize(in.keys_pressed.size() - 1);  // side by side even after keys added without one
+        in.keys_pressed_at.push_back(e.at);
+    }
     in.keys_held.set(e.code);
 }
 

@@ -190,6 +190,7 @@ void apply_mesh_updates(GpuState& gpu, std::vector<MeshUpdate>& updates) {
 void clear_frame_input(App& app) {
     FrameInput& in = app.input;
     in.keys_pressed.clear();
+    in.keys_pressed_at.clear();
     in.text_typed.clear();
     in.wheel = 0.0f;
     in.mouse_motion = {0.0, 0.0};

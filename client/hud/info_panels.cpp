@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -120,17 +122,54 @@ void draw_character_sheet(const GameSession& s, UiBatch& b, float W, float H, fl
     draw_text_centered(b, W / 2, y + 410 * u, 2 * u, "C ou Échap : fermer", kHelp);
 }
 
+namespace {
+
+// A journal hint's rows: one row at 1.5u where it fits, else one row at the largest smaller
+// scale down to 1u, else wrapped at 1u into the rows that the quest's row holds, clear of the
+// next quest's accents with 10 font pixels between rows; on a low window 9, where accents touch.
+struct HintRows {
+    float scale = 0, pitch = 0;
+    std::vector<std::string_view> rows;
+};
+
+constexpr float kHintMargin = 8;  // u kept clear of the frame's right edge
+
+HintRows fit_hint(std::string_view hint, float width, float row, float u) {
+    for (const float scale : {1.5f * u, 1.25f * u, u})
+        if (text_width(hint, scale) <= width) return {scale, scale, {hint}};
+    // A row's ink with its shadow is 9 font pixels deep; the next quest's accents rise 2u.
+    struct Spacing {
+        float pitch, depth;
+    };
+    HintRows fitted{u, 0, {}};
+    for (const Spacing spacing : {Spacing{10, 11}, Spacing{9, 9}}) {
+        const float room = row - spacing.depth * u;
+        const size_t most = room < 0 ? 1 : 1 + static_cast<size_t>(room / (spacing.pitch * u));
+        fitted.pitch = spacing.pitch * u;
+        fitted.rows = wrap_text(hint, u, width, most + 1);
+        if (fitted.rows.size() <= most) return fitted;
+        fitted.rows.pop_back();
+    }
+    // The last resort: the last row holds the rest, cut at the frame.
+    const char* from = fitted.rows.back().data();
+    fitted.rows.back() = std::string_view(from, static_cast<size_t>(hint.data() + hint.size() - from));
+    return fitted;
+}
+
+}  // namespace
+
 void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout& layout, float W, float u) {
     const float x = layout.x, y = layout.y, row = layout.slot_size;
     push_flat_rect(b, x, y, x + layout.width, y + layout.height, {0.16f, 0.13f, 0.12f, 0.96f});
     draw_outline(b, x, y, layout.width, layout.height, 3 * u, kPanelEdge);
     shadowed_text(b, x + 18 * u, y + 14 * u, 2.5f * u, "Journal de quêtes", kHeading);
-    // On a narrow window a long hint stops at the frame's edge.
+    // Whatever still does not fit stops at the frame's edge.
     const TextClip clip(b, x + layout.width);
     // Hints start at 230u, or where the widest title shown ends ("La Mère des Marées" is longer).
     float hint_x = 230 * u;
     for (size_t j = 0; j < kQuestCount && j <= s.quest; ++j)
         hint_x = std::max(hint_x, 38 * u + text_width(QUESTS[j].title, 2 * u));
+    const float hint_width = layout.width - hint_x - kHintMargin * u;
     for (size_t j = 0; j < kQuestCount; ++j) {
         const float top = y + 46 * u + static_cast<float>(j) * row;
         const bool done = j < s.quest, current = j == s.quest;
@@ -139,9 +178,11 @@ void draw_quest_journal(const GameSession& s, UiBatch& b, const InventoryLayout&
         shadowed_text(b, x + 18 * u, top, 2 * u, marker, colour);
         const bool known = j <= s.quest;
         shadowed_text(b, x + 38 * u, top, 2 * u, known ? QUESTS[j].title : "???", colour);
-        if (known)
-            shadowed_text(b, x + hint_x, top, 1.5f * u, QUESTS[j].instruction,
-                          {colour.r, colour.g, colour.b, colour.a * 0.85f});
+        if (!known) continue;
+        const HintRows hint = fit_hint(QUESTS[j].instruction, hint_width, row, u);
+        for (size_t r = 0; r < hint.rows.size(); ++r)
+            shadowed_text(b, x + hint_x, top + static_cast<float>(r) * hint.pitch, hint.scale,
+                          hint.rows[r], {colour.r, colour.g, colour.b, colour.a * 0.85f});
     }
     draw_help(b, layout, W, u);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace quervel {
 // Filled by the window event handler, read by one frame, then cleared (held state stays).
 struct FrameInput {
     std::vector<uint8_t> keys_pressed;     // in order; repeats only for Backspace
+    // When each of keys_pressed went down (the epoch when unknown); may be shorter than it.
+    std::vector<std::chrono::steady_clock::time_point> keys_pressed_at;
     std::string text_typed;                // UTF-8, repeats included
     std::bitset<256> keys_held;            // indexed by key code
     std::array<double, 2> mouse_motion{};  // raw device units, summed while grabbed

@@ -39,6 +39,14 @@ float window_scale(SDL_Window* window) {
     return ww > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
 }
 
+// An event's millisecond stamp on the steady clock. A stamp from the future or far in the past
+// (the counter wraps after 49 days) counts as unknown.
+std::chrono::steady_clock::time_point event_time(Uint32 stamp) {
+    const Uint32 age = SDL_GetTicks() - stamp;
+    if (age > 60'000) return {};
+    return std::chrono::steady_clock::now() - std::chrono::milliseconds(age);
+}
+
 std::optional<AppEvent> translate(const SDL_Event& e) {
     using namespace app_event;
     switch (e.type) {
@@ -48,7 +56,7 @@ std::optional<AppEvent> translate(const SDL_Event& e) {
     case SDL_KEYUP: {
         auto code = key_code_from_scancode(e.key.keysym.scancode);
         if (!code) return std::nullopt;
-        return Key{*code, e.type == SDL_KEYDOWN, e.key.repeat != 0};
+        return Key{*code, e.type == SDL_KEYDOWN, e.key.repeat != 0, event_time(e.key.timestamp)};
     }
     case SDL_TEXTINPUT:
         return Text{e.text.text};

@@ -1,5 +1,6 @@
 // The window's events as the application sees them.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -12,6 +13,8 @@ struct Key {
     uint8_t code = 0;
     bool pressed = false;
     bool repeat = false;
+    // When it happened, which may be well before the frame that reads it; the epoch when unknown.
+    std::chrono::steady_clock::time_point at{};
 };
 // Text that key presses produced, repeats included.
 struct Text {

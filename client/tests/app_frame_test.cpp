@@ -136,6 +136,24 @@ TEST(AppFrame, PressesReleasedBeforeTheFrameStillAct) {
     }
     t.frame(0.5f);
     EXPECT_FALSE(s.flying);
+
+    // Two taps read by two frames: the taps' own times decide, not the frames'.
+    struct Split {
+        int first_ms_ago, second_ms_ago;
+        bool toggles;
+    };
+    const auto now = std::chrono::steady_clock::now();
+    for (const Split c : {Split{1000, 900, true}, Split{2000, 1500, false}}) {
+        SCOPED_TRACE(c.first_ms_ago);
+        s.flying = true;
+        s.last_space_press.reset();
+        for (const int ago : {c.first_ms_ago, c.second_ms_ago}) {
+            handle_app_event(t.app, Key{key::Space, true, false, now - std::chrono::milliseconds(ago)});
+            handle_app_event(t.app, Key{key::Space, false, false});
+            t.frame(0.5f);
+        }
+        EXPECT_EQ(s.flying, !c.toggles);
+    }
 }
 
 TEST(AppFrame, TheTimeStepIsTheClockSinceTheLastFrameAndNeverNegative) {

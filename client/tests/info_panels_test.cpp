@@ -119,30 +119,45 @@ TEST(QuestJournal, MarkersTitlesAndHints) {
             const Rgba c = done ? Rgba{0.6f, 0.9f, 0.55f, 0.9f} : current ? Rgba{1, 0.88f, 0.6f, 1} : Rgba{1, 1, 1, 0.4f};
             EXPECT_TRUE(has_shadowed_text(b, l.x + 18, y, 2, done ? "+" : current ? ">" : "-", c)) << quest << " " << j;
             EXPECT_TRUE(has_shadowed_text(b, l.x + 38, y, 2, j <= quest ? QUESTS[j].title : "???", c));
-            // A hint longer than the frame stops at its edge (at 1280 pixels, only a shadow's last glyph).
-            // Hints start at 230, or past "La Mère des Marées" (216 wide from 38) once it shows.
+            // Hints start at 230, or past "La Mère des Marées" (216 wide from 38) once it shows; one
+            // too long for the frame at 1.5 is drawn smaller.
             const float hint_x = quest >= 15 ? 38 + 216 : 230;
-            UiBatch hint;
-            hint.text_right = l.x + l.width;
-            const Rgba hc{c.r, c.g, c.b, 0.85f * c.a};
-            draw_text(hint, l.x + hint_x + 1.5f, y + 1.5f, 1.5f, QUESTS[j].instruction, {0, 0, 0, 0.55f * hc.a});
-            draw_text(hint, l.x + hint_x, y, 1.5f, QUESTS[j].instruction, hc);
-            EXPECT_EQ(testing::find_run(b, hint).has_value(), j <= quest) << j;
+            const std::string_view text = QUESTS[j].instruction;
+            const float scale = text_width(text, 1.5f) <= l.width - hint_x - 8 ? 1.5f : 1.25f;
+            EXPECT_EQ(has_shadowed_text(b, l.x + hint_x, y, scale, text, {c.r, c.g, c.b, 0.85f * c.a}), j <= quest)
+                << j;
         }
         EXPECT_TRUE(has_centred_text(b, 640, l.y + l.height + 10, 2, "J ou Échap : fermer", {1, 1, 1, 0.75f}));
     }
 }
 
-TEST(QuestJournal, HintsStopAtTheFrameOnANarrowWindow) {
-    Open f(panels::Journal);
-    f.session.quest = 16;
-    f.draw(600, 720, 1);
-    const InventoryLayout l = inventory_layout(f.session);
-    const UiBatch b = f.draw(600, 720, 1);
-    const std::vector<size_t> hints = quads_coloured(b, {0.6f, 0.9f, 0.55f, 0.9f * 0.85f});
-    ASSERT_FALSE(hints.empty());
-    // Only a glyph begun before the edge reaches past it, by at most its five pixels of 1.5.
-    for (size_t q : hints) EXPECT_LE(testing::quad_at(b, q).x1, l.x + l.width + 7.5f);
+// Every hint reads whole inside the frame, on its own row, at 1u or more, whatever the window.
+TEST(QuestJournal, HintsFitTheFrameOnEveryWindow) {
+    for (const auto [w, h] : {std::pair{1280.0f, 720.0f}, {960.0f, 540.0f}, {640.0f, 400.0f}, {600.0f, 720.0f}}) {
+        SCOPED_TRACE(w);
+        Open f(panels::Journal);
+        f.session.quest = 16;
+        UiBatch b;
+        const std::vector<TextBox> texts = f.texts_at(f.session.started, w, h, b);
+        const InventoryLayout l = inventory_layout(f.session);  // of the window just drawn
+        for (uint16_t j = 0; j < 16; ++j) {
+            const float top = l.y + 46 + l.slot_size * j;
+            std::string joined;
+            std::vector<TextBox> rows;
+            for (const TextBox& t : texts) {
+                if (t.scale >= 2 || t.y0 < top - 2 || t.y0 >= top + l.slot_size - 2) continue;
+                // Where the rows are full height, a wrapped hint's accents clear the row above.
+                if (l.slot_size >= 21)
+                    for (const TextBox& above : rows) EXPECT_FALSE(testing::overlap(above, t)) << t.text;
+                rows.push_back(t);
+                EXPECT_GE(t.scale, 1.0f) << t.text;
+                EXPECT_LE(t.x1, l.x + l.width) << t.text;
+                EXPECT_LT(t.y1, top + l.slot_size) << t.text;
+                joined += (joined.empty() ? "" : " ") + t.text;
+            }
+            EXPECT_EQ(joined, QUESTS[j].instruction) << j;
+        }
+    }
 }
 
 TEST(MapPanel, CellSizeMarkersAndFooter) {

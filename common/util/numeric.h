@@ -1,6 +1,7 @@
 // Arithmetic helpers that the game rules rely on: saturating casts, floor division,
 // wrapping arithmetic, the shared generators and the shortest float text.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -117,6 +118,13 @@ std::optional<T> parse_number(std::string_view text) {
         if (!std::isfinite(value)) return std::nullopt;
     }
     return value;
+}
+
+// A whole decimal number with an optional sign, whatever its size: a word the number rules
+// skip only because it is out of range, where skipping it would let the next number take its field.
+inline bool integer_word(std::string_view word) {
+    if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+    return !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A float of the text files: none when the token is not a number; a number that is not finite

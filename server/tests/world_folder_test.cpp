@@ -423,6 +423,8 @@ TEST(WorldFolderText, XyzLinesAndPositionFiles) {
     const std::pair<const char*, std::optional<BlockPos>> xyz[] = {
         {"1 2 x 3", BlockPos{1, 2, 3}}, {"+5\t-6  7\r\n", BlockPos{5, -6, 7}}, {"1 2", std::nullopt},
         {"1 2 3 4", std::nullopt},      {"2147483648 1 2", std::nullopt},      {"", std::nullopt},
+        {"2147483648 1 2 3", std::nullopt},    {"1 -2147483649 2 3", std::nullopt},
+        {"-2147483648 2147483647 0", BlockPos{INT32_MIN, INT32_MAX, 0}},
     };
     for (const auto& [text, expected] : xyz) EXPECT_EQ(parse_xyz_line(text), expected) << text;
 

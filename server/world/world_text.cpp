@@ -49,7 +49,10 @@ std::optional<BlockPos> parse_xyz_line(std::string_view text) {
     int found = 0;
     for (std::string_view piece : ascii_words(text)) {
         const auto n = parse_number<int32_t>(piece);
-        if (!n) continue;
+        if (!n) {
+            if (integer_word(piece)) return std::nullopt;  // out of range: never a shifted position
+            continue;
+        }
         if (found < 3) v[found] = *n;
         ++found;
     }

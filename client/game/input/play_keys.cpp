@@ -36,8 +36,9 @@ void choose_hotbar_slot(GameSession& s, const FrameInput& input) {
     }
 }
 
-void toggle_flying_on_double_space(GameSession& s) {
-    const Instant now = Clock::now();
+// `now` is when the press happened: at a few frames a second two quick taps can fall in two
+// frames further apart than the window.
+void toggle_flying_on_double_space(GameSession& s, Instant now) {
     const auto window = std::chrono::duration<float>(kDoubleTapSeconds);
     if (s.last_space_press && now - *s.last_space_press < window) {
         s.flying = !s.flying;
@@ -67,8 +68,11 @@ void play_keys(GameSession& session, const FrameInput& input, bool input_active)
     }
     // Each press counts: below a few frames a second both taps of a double Space fall in one frame.
     if (session.mode == GameMode::Creative)
-        for (uint8_t code : input.keys_pressed)
-            if (code == key::Space) toggle_flying_on_double_space(session);
+        for (size_t i = 0; i < input.keys_pressed.size(); ++i) {
+            if (input.keys_pressed[i] != key::Space) continue;
+            const bool known = i < input.keys_pressed_at.size() && input.keys_pressed_at[i] != Instant{};
+            toggle_flying_on_double_space(session, known ? input.keys_pressed_at[i] : Clock::now());
+        }
 }
 
 }  // namespace quervel
