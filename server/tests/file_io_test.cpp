@@ -182,8 +182,8 @@ struct MemoryCalls : FileCalls {
 
 // The flushing threads are shared: groups that writers hand in at the same time, small and
 // big, must each come back whole, every file renamed with its own bytes and no ".tmp" left.
-// The big group's slow flushes call the helpers in; the quick groups beside it then have
-// helpers that often come to them just as their writer finishes them.
+// The big group's slow flushes call the helpers in, and the quick groups that follow a slow
+// one call them at once, so that helpers go from group to group while writers end theirs.
 TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
     MemoryCalls calls;
     calls.slow_flush = std::chrono::microseconds(150);
