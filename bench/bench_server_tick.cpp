@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 #include <filesystem>
@@ -138,6 +139,32 @@ void BM_save_world_ChangedSections(benchmark::State& bench) {
 }
 BENCHMARK(BM_save_world_ChangedSections)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The 99th percentile of a series, as a counter.
+void report_p99(benchmark::State& bench, const char* name, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    const size_t p99 = std::min(ms.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1);
+    bench.counters[name] = ms[p99];
+}
+
+// The calling thread's time on a core, and its time ready to run without one (the second
+// figure of its schedstat line, zero where the kernel does not keep it), in milliseconds.
+struct CoreTimes {
+    double ran = 0, waited = 0;
+};
+CoreTimes core_times() {
+    CoreTimes times;
+    timespec ran{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran) == 0)
+        times.ran = static_cast<double>(ran.tv_sec) * 1e3 + static_cast<double>(ran.tv_nsec) / 1e6;
+    if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long on_core = 0, waited = 0;
+        if (std::fscanf(f, "%llu %llu", &on_core, &waited) == 2) times.waited = static_cast<double>(waited) / 1e6;
+        std::fclose(f);
+    }
+    return times;
+}
+
 // Figures of a series of ticks: mean, 99th percentile and worst, in milliseconds; and every tick
 // longer than the period, with the step that took its time, on the error stream and as a label.
 void report_ticks(benchmark::State& bench, std::vector<double> ms, const std::vector<std::string>& slow = {}) {
@@ -146,13 +173,11 @@ void report_ticks(benchmark::State& bench, std::vector<double> ms, const std::ve
     if (slow.size() == 1) bench.SetLabel(slow.front());
     if (slow.size() > 1) bench.SetLabel(fmt::format("{} (and {} more)", slow.front(), slow.size() - 1));
     if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double t : ms) sum += t;
-    const size_t p99 = std::min(ms.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1);
     bench.counters["mean_ms"] = sum / static_cast<double>(ms.size());
-    bench.counters["p99_ms"] = ms[p99];
-    bench.counters["worst_ms"] = ms.back();
+    bench.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+    report_p99(bench, "p99_ms", std::move(ms));
 }
 
 long resident_kib() {
@@ -193,6 +218,10 @@ struct PacedWorld {
     bool ahead, writer;
     size_t ticks = 0;
     std::vector<std::string> slow;  // each tick over the period: its time and the step that took it
+    // Per tick: the streaming step, the other steps together, the server thread's time ready
+    // to run without a core, and its time asleep (waiting for the pool, or for a lock); whether
+    // a slow tick waited, ran its other steps slowly, or lost its core to the machine's work.
+    std::vector<double> streaming_ms, other_ms, no_core_ms, asleep_ms;
 
     PacedWorld(uint32_t players, int32_t spread, bool ahead, bool writer)
         : players(players), spread(spread), ahead(ahead), writer(writer) {
@@ -210,16 +239,24 @@ struct PacedWorld {
     }
     // One paced tick; its own time in milliseconds.
     double tick() {
+        const CoreTimes before = core_times();
         const auto start = std::chrono::steady_clock::now();
         TickStepTimes steps{};
         run_tick(state, *events, times, now, &steps);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const CoreTimes after = core_times();
+        no_core_ms.push_back(after.waited - before.waited);
+        asleep_ms.push_back(std::max(0.0, took.count() - (after.ran - before.ran) - (after.waited - before.waited)));
+        const std::chrono::duration<double, std::milli> streaming = steps[static_cast<size_t>(TickStep::Streaming)];
+        streaming_ms.push_back(streaming.count());
+        other_ms.push_back(took.count() - streaming.count());
         ++ticks;
         if (took >= kTickPeriod) {
             const size_t worst = static_cast<size_t>(std::max_element(steps.begin(), steps.end()) - steps.begin());
             const std::chrono::duration<double, std::milli> in_step = steps[worst];
-            slow.push_back(fmt::format("tick {} took {:.1f} ms, {:.1f} of them in {}", ticks, took.count(),
-                                       in_step.count(), tick_step_name(static_cast<TickStep>(worst))));
+            slow.push_back(fmt::format("tick {} took {:.1f} ms, {:.1f} of them in {}; {:.1f} without a core, {:.1f} asleep",
+                                       ticks, took.count(), in_step.count(), tick_step_name(static_cast<TickStep>(worst)),
+                                       no_core_ms.back(), asleep_ms.back()));
         }
         now += kTickPeriod;
         for (auto& c : channels)
@@ -242,6 +279,10 @@ void BM_run_tick_Paced(benchmark::State& bench) {
         if (world.state.players.begin()->second.pending_sections.empty()) world.restart();
     }
     report_ticks(bench, ms, world.slow);
+    report_p99(bench, "streaming_p99_ms", world.streaming_ms);
+    report_p99(bench, "other_p99_ms", world.other_ms);
+    report_p99(bench, "no_core_p99_ms", world.no_core_ms);
+    report_p99(bench, "asleep_p99_ms", world.asleep_ms);
 }
 BENCHMARK(BM_run_tick_Paced)
     ->ArgsProduct({{1, 8, 32}, {1, 20}, {0, 1}})

@@ -196,8 +196,9 @@ B16 load16(const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-// std::max lane by lane: a unless a < b.
-F4 max4(F4 a, F4 b) { return a < b ? b : a; }
+// std::max lane by lane: a unless a < b. MAXPS (b, a) gives b when b > a and a otherwise, NaN and
+// signed zeros included; written as a select, the compiler makes a compare and three logic ops of it.
+F4 max4(F4 a, F4 b) { return _mm_max_ps(b, a); }
 F4 select4(I4 mask, F4 yes, F4 no) {
     return reinterpret_cast<F4>((mask & reinterpret_cast<I4>(yes)) | (~mask & reinterpret_cast<I4>(no)));
 }
@@ -241,6 +242,12 @@ uint8_t section_byte(const DecodedChunk& s, int x, int y, int z) {
 
 bool all_air(const uint8_t* bytes16) { return bit_mask(load16(bytes16) == B16{}) == 0xFFFF; }
 
+// Whether the 18 bytes of a padded row are all the same.
+bool uniform(const uint8_t* row) {
+    const B16 first = B16{} + static_cast<char>(row[0]);
+    return bit_mask(load16(row) == first) == 0xFFFF && row[16] == row[0] && row[17] == row[0];
+}
+
 // The padded copy, then each cell's class, opacity and the open cells of each row.
 void fill_padded(const MeshJob& job, const KindTables& kinds, Grids& g) {
     uint8_t* blocks = g.blocks;
@@ -266,6 +273,7 @@ void fill_padded(const MeshJob& job, const KindTables& kinds, Grids& g) {
         const int c0 = r * kRow;
         // Air is class 0: most rows above the ground need no lookups.
         if (all_air(blocks + c0) && blocks[c0 + 16] == kAir && blocks[c0 + 17] == kAir) std::memset(g.cell_class + c0, 0, kRow);
+        else if (uniform(blocks + c0)) std::memset(g.cell_class + c0, kinds.cell_class[blocks[c0]], kRow);  // deep stone
         else
             for (int i = 0; i < kRow; i += 6) {
                 // Six lookups stored at once (a run of byte stores read back as one vector stalls).
@@ -322,15 +330,19 @@ bool spread_row(Grids& g, int j, int k) {
     const RowVectors cur = load_row(row);
     // Everything but the i - 1 neighbour is read before the row is written: gather it first. Past
     // i = 17 come zeros, which lose to any sky value once lessened.
-    F4 t[5];
-    for (int v = 0; v < 5; ++v) t[v] = max4(cur.v[v], next_lanes(cur.v[v], v < 4 ? cur.v[v + 1] : F4{}) - kSpreadLoss);
+    // The loss is taken once, from the brightest neighbour: rounding keeps the order of values, so
+    // the bits are those of taking it from each.
+    F4 brightest[5];
+    for (int v = 0; v < 5; ++v) brightest[v] = next_lanes(cur.v[v], v < 4 ? cur.v[v + 1] : F4{});
     const float* around[4] = {k > 0 ? row - kRow : nullptr, k < kPad - 1 ? row + kRow : nullptr,
                               j > 0 ? row - kLayer : nullptr, j < kPad - 1 ? row + kLayer : nullptr};
     for (const float* nb : around)
         if (nb) {
             const RowVectors n = load_row(nb);
-            for (int v = 0; v < 5; ++v) t[v] = max4(t[v], n.v[v] - kSpreadLoss);
+            for (int v = 0; v < 5; ++v) brightest[v] = max4(brightest[v], n.v[v]);
         }
+    F4 t[5];
+    for (int v = 0; v < 5; ++v) t[v] = max4(cur.v[v], brightest[v] - kSpreadLoss);
     // u: the row once each open cell has taken t. When no open cell would gain from its i - 1
     // neighbour in u, the i - 1 chain changes nothing and u is the answer; else walk the chain.
     RowVectors u;

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "common/worldgen/generate.h"
 #include "server/game/block_changes.h"
 #include "server/world/thread_priority.h"
 #include "server/tests/state_fixture.h"
@@ -340,6 +341,31 @@ TEST(GenerationAhead, ATickThatCannotWaitSendsTheLateSectionsLater) {
     EXPECT_TRUE(ahead.players.at(1).pending_sections.empty());
 }
 
+
+// A load of sections the pool was asked for takes each as it stands, done, under way or not
+// started, and gets what making it alone gives; the pool goes while it still works.
+TEST(GenerationAhead, LoadsTakeWhatThePoolMadeOrIsMaking) {
+    testing::TempDir dir;
+    ServerState state = testing::test_state(dir.path / "w");
+    std::vector<ChunkPos> wanted;
+    for (int32_t x = 0; x < 12; ++x)
+        for (int32_t y = -3; y <= 8; ++y) wanted.push_back({x, y, 3});
+    state.world.ahead = std::make_unique<SectionsAhead>(state.world.dir, state.world.generator, wanted.size());
+    state.world.ahead->want(wanted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // some made, some being made
+    load_missing_chunks(state.world, wanted);
+    EXPECT_EQ(state.world.ahead->held(), 0u);
+    for (const ChunkPos& pos : wanted) {
+        SCOPED_TRACE(fmt::format("{} {} {}", pos.x, pos.y, pos.z));
+        EXPECT_EQ(state.world.chunks.at(pos)->chunk, generate_chunk(state.world.generator, pos).chunk);
+    }
+
+    for (int round = 0; round < 20; ++round) {
+        SectionsAhead going(state.world.dir, state.world.generator, wanted.size());
+        going.want(wanted);
+        if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
 
 int own_niceness() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
 

@@ -1,10 +1,17 @@
 // Generation ahead of need: a line of sections, most needed first, made by a few makers on the pool.
 #include "server/world/sections_ahead.h"
 
+#include <linux/futex.h>
+#include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <climits>
+#include <ctime>
 #include <deque>
-#include <mutex>
+#include <optional>
 
 #include <oneapi/tbb/task_scheduler_observer.h>
 
@@ -34,9 +41,16 @@ public:
     }
 };
 
+// Growing a heap (brk, mprotect) takes the process's memory map lock, which page faults and
+// other growths take too; on a busy machine the server thread waited there for tens of
+// milliseconds behind makers that had lost their core. Heaps grown by this much at a time take
+// it rarely, and the pages stay off the resident set until written.
+constexpr int kHeapGrowth = 16 << 20;
+
 }  // namespace
 
 tbb::task_arena& loading_arena() {
+    [[maybe_unused]] static const int padded = ::mallopt(M_TOP_PAD, kHeapGrowth);
     static tbb::task_arena arena;
     static MakersBelowTheTick below(arena);
     return arena;
@@ -50,91 +64,172 @@ StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const World
 }
 
 struct SectionsAhead::Entry {
-    enum State { Queued, Running, Done, Dropped };
-    explicit Entry(ChunkPos pos) : pos(pos) {}
-    const ChunkPos pos;
-    State state = Queued;  // guarded by the line's lock
-    uint64_t round = 0;    // the last call that listed it (server thread only)
-    bool awaited = false;  // the server thread waits for it; guarded by the line's lock
+    // Free: unused, for the server thread to give a position. Queued: wanted, not started.
+    // Running: a maker or the server thread makes it. Done: made, its result to be taken.
+    // Queued -> Running is claimed by compare-exchange; Done is stored with release after the
+    // result, so the result is the maker's while Running and the server thread's once Done.
+    enum State : uint32_t { Free, Queued, Running, Done };
+    std::atomic<State> state{Free};
+    ChunkPos pos;        // set by the server thread while Free
+    uint64_t round = 0;  // the last call that listed it (server thread only)
     MadeSection result;
 };
+
+namespace {
+
+using Entry = SectionsAhead::Entry;
+
+bool claim(Entry& entry) {
+    Entry::State queued = Entry::Queued;
+    return entry.state.load(std::memory_order_relaxed) == Entry::Queued &&
+           entry.state.compare_exchange_strong(queued, Entry::Running, std::memory_order_acq_rel);
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+// Sleeps while `word` still holds `seen`, for at most `timeout`; may wake early.
+void sleep_while(std::atomic<uint32_t>& word, uint32_t seen, std::optional<std::chrono::nanoseconds> timeout) {
+    timespec limit{};
+    if (timeout) {
+        limit.tv_sec = static_cast<time_t>(timeout->count() / 1'000'000'000);
+        limit.tv_nsec = static_cast<long>(timeout->count() % 1'000'000'000);
+    }
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, timeout ? &limit : nullptr,
+              nullptr, 0);
+}
+
+void wake_all(std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace
 
 // What the makers share with the server thread. The makers hold their own copies of the
 // folder and the generator, so the store may move or go while they work.
 struct SectionsAhead::Line {
+    // The line as the makers read it, most needed first. The server thread rewrites it in
+    // place, or in a larger one when it outgrows this one; a maker may read a line half
+    // rewritten, which costs at most a section taken out of order, since claiming is atomic.
+    struct Order {
+        explicit Order(size_t capacity) : at(capacity) {}
+        std::vector<std::atomic<Entry*>> at;
+        std::atomic<size_t> length{0};
+    };
+
     std::filesystem::path dir;
     WorldGen generator;
-    std::mutex lock;
-    std::condition_variable done;
-    std::deque<std::shared_ptr<Entry>> queued;  // most needed first; entries may have left Queued
-    size_t makers = 0;                          // makers on the pool
-    size_t awaited = 0;                         // awaited entries not done yet
-    SectionsAhead::Clock::duration section_time{};  // the longest a section took lately
+    size_t most_makers = 1;
+    // Grown by the server thread only; an entry never moves, and every one, as every line,
+    // lasts as long as this, so a maker never reads freed memory.
+    std::deque<Entry> entries;
+    std::vector<std::unique_ptr<Order>> orders;
+    std::atomic<Order*> order{nullptr};
+    std::atomic<uint64_t> generation{0};  // one more at every line published
+    std::atomic<size_t> makers{0};        // makers on the pool
+    std::atomic<uint32_t> finished{0};    // sections made, the word the server thread sleeps on
+    std::atomic<bool> server_waits{false};
+    std::atomic<int64_t> section_ns{0};  // the longest a section took lately
 
-    // Called with the lock held, after each section made. The longest, fading, since a section
-    // of air takes a tenth of the time of one of land.
+    SectionsAhead::Clock::duration section_time() const {
+        return std::chrono::nanoseconds(section_ns.load(std::memory_order_relaxed));
+    }
+    // After each section made. The longest, fading, since a section of air takes a tenth of
+    // the time of one of land.
     void note_time(SectionsAhead::Clock::duration took) {
-        section_time = std::max(took, section_time - section_time / 8);
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+        int64_t seen = section_ns.load(std::memory_order_relaxed);
+        while (!section_ns.compare_exchange_weak(seen, std::max(ns, seen - seen / 8), std::memory_order_relaxed)) {
+        }
     }
 
-    // Called with the lock held; true when the server thread is to be woken, which the caller
-    // does after letting go of the lock, so that the waking thread does not wait for it.
-    bool finish(Entry& entry, MadeSection made) {
-        entry.result = std::move(made);
-        entry.state = Entry::Done;
-        if (!entry.awaited) return false;
-        entry.awaited = false;
-        return --awaited == 0;
-    }
-    // Marks the entries the server thread is about to wait for; called with the lock held.
-    void await(Entry& entry) {
-        if (entry.state == Entry::Done || entry.awaited) return;
-        entry.awaited = true;
-        ++awaited;
-    }
-    // After a wait that may have ended at its deadline.
-    void stop_awaiting(std::span<const std::pair<size_t, std::shared_ptr<Entry>>> entries) {
-        for (const auto& [i, entry] : entries) entry->awaited = false;
-        awaited = 0;
-    }
-
-    MadeSection make(ChunkPos pos, SectionsAhead::Clock::duration& took) const {
+    MadeSection make(ChunkPos pos) {
         const auto start = SectionsAhead::Clock::now();
         MadeSection made{std::make_unique<StoredChunk>(load_or_generate_chunk(dir, generator, pos)), {}};
         made.blob = encode_chunk(made.chunk->chunk);
-        took = SectionsAhead::Clock::now() - start;
+        note_time(SectionsAhead::Clock::now() - start);
         return made;
     }
 
-    // The next entry still queued, marked running; none when the line is empty.
-    std::shared_ptr<Entry> claim_next() {
-        while (!queued.empty()) {
-            std::shared_ptr<Entry> entry = std::move(queued.front());
-            queued.pop_front();
-            if (entry->state == Entry::Queued) {
-                entry->state = Entry::Running;
-                return entry;
-            }
+    // A maker's place in the line: where it stopped, in which line.
+    struct Place {
+        uint64_t generation = ~uint64_t{0};
+        size_t next = 0;
+    };
+    // The first entry still queued from the maker's place on, claimed; none when there is none.
+    Entry* claim_next(Place& place) {
+        const uint64_t now = generation.load(std::memory_order_seq_cst);
+        if (now != place.generation) place = Place{now, 0};
+        const Order* line = order.load(std::memory_order_acquire);
+        if (!line) return nullptr;
+        const size_t length = std::min(line->length.load(std::memory_order_acquire), line->at.size());
+        for (; place.next < length; ++place.next) {
+            Entry* entry = line->at[place.next].load(std::memory_order_acquire);
+            if (entry && claim(*entry)) return entry;
         }
         return nullptr;
     }
+    // Called by whoever made a claimed entry's section; the entry is not touched after Done.
+    void finish(Entry& entry, MadeSection made) {
+        entry.result = std::move(made);
+        entry.state.store(Entry::Done, std::memory_order_release);
+        finished.fetch_add(1, std::memory_order_seq_cst);
+        if (server_waits.load(std::memory_order_seq_cst)) wake_all(finished);
+    }
 
-    // One maker: takes the line's first section until the line is empty.
-    static void run_maker(const std::shared_ptr<Line>& line) {
-        std::unique_lock held(line->lock);
-        while (std::shared_ptr<Entry> entry = line->claim_next()) {
-            held.unlock();
-            SectionsAhead::Clock::duration took{};
-            MadeSection made = line->make(entry->pos, took);
-            held.lock();
-            line->note_time(took);
-            if (line->finish(*entry, std::move(made))) {
-                held.unlock();
-                line->done.notify_all();
-                held.lock();
+    // Until every entry listed (null: not awaited) is done, or the deadline is past.
+    void await(std::span<Entry* const> awaited, SectionsAhead::Clock::time_point deadline) {
+        size_t first = 0;
+        auto all_done = [&] {
+            while (first < awaited.size() &&
+                   (!awaited[first] || awaited[first]->state.load(std::memory_order_acquire) == Entry::Done))
+                ++first;
+            return first == awaited.size();
+        };
+        // Either a maker that finishes sees the flag and wakes this thread, or this thread sees
+        // its count go up and does not sleep.
+        server_waits.store(true, std::memory_order_seq_cst);
+        for (;;) {
+            const uint32_t seen = finished.load(std::memory_order_seq_cst);
+            if (all_done()) break;
+            std::optional<std::chrono::nanoseconds> left;
+            if (deadline != SectionsAhead::Clock::time_point::max()) {
+                const auto now = SectionsAhead::Clock::now();
+                if (now >= deadline) break;
+                left = deadline - now;
             }
+            sleep_while(finished, seen, left);
         }
-        --line->makers;
+        server_waits.store(false, std::memory_order_relaxed);
+    }
+
+    // Whether the line holds a queued entry. The first load orders this look after what the
+    // caller did before it, against a line being published (see run_maker).
+    bool has_queued() const {
+        generation.load(std::memory_order_seq_cst);
+        const Order* line = order.load(std::memory_order_acquire);
+        if (!line) return false;
+        const size_t length = std::min(line->length.load(std::memory_order_acquire), line->at.size());
+        for (size_t i = 0; i < length; ++i) {
+            const Entry* entry = line->at[i].load(std::memory_order_acquire);
+            if (entry && entry->state.load(std::memory_order_relaxed) == Entry::Queued) return true;
+        }
+        return false;
+    }
+
+    // One maker: takes the line's first queued section until there is none.
+    static void run_maker(const std::shared_ptr<Line>& line) {
+        for (;;) {
+            Place place;
+            while (Entry* entry = line->claim_next(place)) line->finish(*entry, line->make(entry->pos));
+            // A line published meanwhile is not left without makers: either this look sees it,
+            // or its publisher, which counts the makers after publishing, sees one less.
+            line->makers.fetch_sub(1, std::memory_order_seq_cst);
+            if (!line->has_queued()) return;
+            size_t now = line->makers.load(std::memory_order_seq_cst);
+            do {
+                if (now >= line->most_makers) return;
+            } while (!line->makers.compare_exchange_weak(now, now + 1, std::memory_order_seq_cst));
+        }
     }
 };
 
@@ -143,52 +238,102 @@ SectionsAhead::SectionsAhead(std::filesystem::path dir, const WorldGen& generato
     : line_(std::make_shared<Line>()), limit_(limit), streaming_wait_(streaming_wait) {
     line_->dir = std::move(dir);
     line_->generator = generator;
+    // One core is left to the server thread, which must not wait for a core while it sends.
+    line_->most_makers = static_cast<size_t>(std::max(1, loading_arena().max_concurrency() - 1));
 }
 
 SectionsAhead::~SectionsAhead() {
-    std::lock_guard held(line_->lock);
-    for (auto& [pos, entry] : entries_)
-        if (entry->state == Entry::Queued) entry->state = Entry::Dropped;
-    line_->queued.clear();
+    for (auto& [pos, entry] : entries_) give_up(*entry);
+    publish({});
 }
 
-void SectionsAhead::start_makers() {
-    // Called with the lock held. Each maker drains the line; one core is left to the server
-    // thread, which must not wait for a core while it sends.
-    const size_t most = static_cast<size_t>(std::max(1, loading_arena().max_concurrency() - 1));
-    while (line_->makers < most && line_->makers < line_->queued.size()) {
-        ++line_->makers;
+SectionsAhead::Entry* SectionsAhead::new_entry(ChunkPos pos) {
+    Entry* entry = nullptr;
+    if (free_.empty()) {
+        entry = &line_->entries.emplace_back();
+    } else {
+        entry = free_.back();
+        free_.pop_back();
+    }
+    entry->pos = pos;
+    entry->round = 0;
+    entry->state.store(Entry::Queued, std::memory_order_release);
+    return entry;
+}
+
+MadeSection SectionsAhead::take(Entry& entry) {
+    MadeSection made = std::move(entry.result);
+    entry.result = {};
+    entry.state.store(Entry::Free, std::memory_order_relaxed);
+    free_.push_back(&entry);
+    return made;
+}
+
+void SectionsAhead::give_up(Entry& entry) {
+    Entry::State seen = Entry::Queued;
+    if (entry.state.compare_exchange_strong(seen, Entry::Free, std::memory_order_acq_rel)) {
+        free_.push_back(&entry);
+    } else if (seen == Entry::Done) {
+        take(entry);
+    } else {
+        given_up_.push_back(&entry);  // its maker finishes it, and it is thrown away then
+    }
+}
+
+void SectionsAhead::free_finished_given_up() {
+    std::erase_if(given_up_, [&](Entry* entry) {
+        if (entry->state.load(std::memory_order_acquire) != Entry::Done) return false;
+        take(*entry);
+        return true;
+    });
+}
+
+void SectionsAhead::publish(std::vector<Entry*> line) {
+    Line::Order* order = line_->order.load(std::memory_order_relaxed);
+    if (!order || order->at.size() < line.size()) {
+        // The old line stays for any maker still reading it; lines double, so all of them
+        // together are at most twice the largest.
+        const size_t capacity = std::max<size_t>(64, 2 * line.size());
+        order = line_->orders.emplace_back(std::make_unique<Line::Order>(capacity)).get();
+    }
+    for (size_t i = 0; i < line.size(); ++i) order->at[i].store(line[i], std::memory_order_release);
+    order->length.store(line.size(), std::memory_order_release);
+    line_->order.store(order, std::memory_order_release);
+    line_->generation.fetch_add(1, std::memory_order_seq_cst);
+
+    size_t now = line_->makers.load(std::memory_order_seq_cst);
+    while (now < line_->most_makers && now < line.size()) {
+        if (!line_->makers.compare_exchange_weak(now, now + 1, std::memory_order_seq_cst)) continue;
+        ++now;
         loading_arena().enqueue([line = line_] { Line::run_maker(line); });
     }
+    order_ = std::move(line);
 }
 
 void SectionsAhead::want(std::span<const ChunkPos> positions) {
     const uint64_t round = ++rounds_;
-    // Freed once the lock is let go: the makers must not wait while sections no longer wanted go.
-    std::vector<std::shared_ptr<Entry>> dropped;
-    std::lock_guard held(line_->lock);
+    free_finished_given_up();
     // The line in the order asked for; a position listed twice is queued once.
-    line_->queued.clear();
+    std::vector<Entry*> line;
     size_t kept = 0;
     for (const ChunkPos& pos : positions) {
         auto it = entries_.find(pos);
         if (it == entries_.end()) {
             if (kept >= limit_ || !chunk_y_in_range(pos)) continue;
-            it = entries_.emplace(pos, std::make_shared<Entry>(pos)).first;
+            it = entries_.emplace(pos, new_entry(pos)).first;
         }
         Entry& entry = *it->second;
         if (entry.round == round) continue;
         entry.round = round;
         ++kept;
-        if (entry.state == Entry::Queued) line_->queued.push_back(it->second);
+        if (entry.state.load(std::memory_order_relaxed) == Entry::Queued) line.push_back(&entry);
     }
     std::erase_if(entries_, [&](auto& item) {
         if (item.second->round == round) return false;
-        if (item.second->state == Entry::Queued) item.second->state = Entry::Dropped;
-        dropped.push_back(std::move(item.second));
-        return true;  // work under way finishes on the pool and its section is thrown away
+        give_up(*item.second);
+        return true;
     });
-    start_makers();
+    publish(std::move(line));
 }
 
 std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> positions) {
@@ -196,93 +341,88 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
     const bool bounded = streaming_wait_ != Clock::duration::max();
     const Clock::time_point deadline = bounded ? start + streaming_wait_ : Clock::time_point::max();
     // A section started with less than its own time left would hold the tick past the wait.
-    auto time_for_one = [&] { return !bounded || deadline - Clock::now() > line_->section_time; };
+    auto time_for_one = [&] { return !bounded || deadline - Clock::now() > line_->section_time(); };
 
     std::vector<MadeSection> made(positions.size());
-    std::vector<std::pair<size_t, std::shared_ptr<Entry>>> waiting;
-    std::unique_lock held(line_->lock);
+    std::vector<size_t> index;      // of each entry waited for, in the tick's order
+    std::vector<Entry*> awaited;    // null once taken
     for (size_t i = 0; i < positions.size(); ++i) {
         if (!chunk_y_in_range(positions[i])) continue;
         auto [it, fresh] = entries_.try_emplace(positions[i]);
-        if (fresh) it->second = std::make_shared<Entry>(positions[i]);
-        if (it->second->state == Entry::Done) {
-            made[i] = std::move(it->second->result);
+        if (fresh) it->second = new_entry(positions[i]);
+        if (it->second->state.load(std::memory_order_acquire) == Entry::Done) {
+            made[i] = take(*it->second);
             entries_.erase(it);
         } else {
-            waiting.emplace_back(i, it->second);
+            index.push_back(i);
+            awaited.push_back(it->second);
         }
     }
-    if (waiting.empty()) return made;
+    if (awaited.empty()) return made;
 
     // This tick's sections go first in line, in the tick's order.
     const uint64_t round = ++rounds_;
-    std::deque<std::shared_ptr<Entry>> line;
-    for (auto& [i, entry] : waiting) {
-        line_->await(*entry);
-        if (entry->state != Entry::Queued) continue;
+    free_finished_given_up();
+    std::vector<Entry*> line;
+    for (Entry* entry : awaited) {
+        if (entry->state.load(std::memory_order_relaxed) != Entry::Queued) continue;
         entry->round = round;
         line.push_back(entry);
     }
-    for (auto& entry : line_->queued)
-        if (entry->round != round) line.push_back(std::move(entry));
-    line_->queued = std::move(line);
-    start_makers();
+    for (Entry* entry : order_)
+        if (entry->round != round && entry->state.load(std::memory_order_relaxed) == Entry::Queued)
+            line.push_back(entry);
+    publish(std::move(line));
 
     // The server thread makes some itself rather than sit idle, while the wait lasts.
-    for (auto& [i, entry] : waiting) {
+    auto hand_over = [&](size_t k) {
+        made[index[k]] = take(*awaited[k]);
+        entries_.erase(positions[index[k]]);
+        awaited[k] = nullptr;
+    };
+    for (size_t k = 0; k < awaited.size(); ++k) {
         if (!time_for_one()) break;
-        if (entry->state != Entry::Queued) continue;
-        entry->state = Entry::Running;
-        held.unlock();
-        Clock::duration took{};
-        MadeSection section = line_->make(entry->pos, took);
-        held.lock();
-        line_->note_time(took);
-        line_->finish(*entry, std::move(section));  // the thread to wake is this one
+        if (!claim(*awaited[k])) continue;
+        awaited[k]->result = line_->make(awaited[k]->pos);
+        hand_over(k);
     }
-    auto all_done = [&] { return line_->awaited == 0; };
-    if (bounded)
-        line_->done.wait_until(held, deadline, all_done);
-    else
-        line_->done.wait(held, all_done);
-    line_->stop_awaiting(waiting);
-    for (auto& [i, entry] : waiting) {
-        if (entry->state != Entry::Done) continue;
-        made[i] = std::move(entry->result);
-        entries_.erase(entry->pos);
-    }
+    line_->await(awaited, deadline);
+    for (size_t k = 0; k < awaited.size(); ++k)
+        if (awaited[k] && awaited[k]->state.load(std::memory_order_acquire) == Entry::Done) hand_over(k);
     return made;
 }
 
 MadeSection SectionsAhead::take_ready(ChunkPos pos, bool& under_way) {
     under_way = false;
-    std::lock_guard held(line_->lock);
     const auto it = entries_.find(pos);
     if (it == entries_.end()) return {};
     Entry& entry = *it->second;
-    if (entry.state == Entry::Queued) {
-        entry.state = Entry::Dropped;
+    Entry::State seen = Entry::Queued;
+    if (entry.state.compare_exchange_strong(seen, Entry::Free, std::memory_order_acq_rel)) {
+        free_.push_back(&entry);
         entries_.erase(it);  // not started: the caller makes it with the rest of its batch
         return {};
     }
-    if (entry.state != Entry::Done) {
+    if (seen != Entry::Done) {
         under_way = true;
         return {};
     }
-    MadeSection result = std::move(entry.result);
     entries_.erase(it);
-    return result;
+    return take(entry);
 }
 
 MadeSection SectionsAhead::wait(ChunkPos pos) {
-    std::unique_lock held(line_->lock);
     const auto it = entries_.find(pos);
     if (it == entries_.end()) return {};
-    std::shared_ptr<Entry> entry = it->second;
+    Entry* entry = it->second;
     entries_.erase(it);
-    line_->await(*entry);
-    line_->done.wait(held, [&] { return entry->state == Entry::Done; });
-    return std::move(entry->result);
+    Entry::State seen = Entry::Queued;
+    if (entry->state.compare_exchange_strong(seen, Entry::Free, std::memory_order_acq_rel)) {
+        free_.push_back(entry);
+        return {};  // not started: the caller makes it
+    }
+    line_->await(std::span(&entry, 1), Clock::time_point::max());
+    return take(*entry);
 }
 
 }  // namespace quervel

@@ -40,7 +40,9 @@ inline constexpr std::chrono::milliseconds kStreamingWait{5};
 inline constexpr int kMakerNiceness = 5;
 
 // The sections stay apart from the store, so nothing the rules see changes, until a load
-// takes them.
+// takes them. The server thread never waits for a lock that a maker holds: a maker that lost
+// its core (it runs lower, and the machine may be busy) would hold the tick with it. Makers and
+// the server thread meet only through atomics, each section's state and the line they read.
 class SectionsAhead {
 public:
     using Clock = std::chrono::steady_clock;
@@ -74,13 +76,21 @@ public:
     struct Line;
 
 private:
-    void start_makers();
+    // All of these run on the server thread, which alone owns the map and the lists below.
+    Entry* new_entry(ChunkPos pos);
+    MadeSection take(Entry& entry);
+    void give_up(Entry& entry);
+    void free_finished_given_up();
+    void publish(std::vector<Entry*> line);
 
     std::shared_ptr<Line> line_;
     size_t limit_;
     Clock::duration streaming_wait_;
     uint64_t rounds_ = 0;
-    std::unordered_map<ChunkPos, std::shared_ptr<Entry>, ChunkPosHash> entries_;
+    std::unordered_map<ChunkPos, Entry*, ChunkPosHash> entries_;
+    std::vector<Entry*> free_;      // entries no maker can touch, for new positions
+    std::vector<Entry*> given_up_;  // dropped while a maker made them: freed once it is done
+    std::vector<Entry*> order_;     // the line as last published
 };
 
 }  // namespace quervel
