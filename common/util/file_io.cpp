@@ -11,9 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -144,121 +142,9 @@ constexpr size_t kOpenAtOnce = 128;
 // Flushes and renames each wait on the disk, which serves many at once much faster than one
 // after another (a journal commit shared by many flushes, the old files freed side by side).
 constexpr size_t kDiskThreads = 16;
-// Helpers kept at most, should several writers run groups at the same time.
-constexpr size_t kMostHelpers = 4 * kDiskThreads;
-
-// Set once the helpers are gone at the process's end; whatever writes after that writes alone.
-std::atomic<bool> disk_helpers_gone{false};
-
-// Threads that wait on the disk beside a writer, started when first needed and kept for the
-// process's life: starting and ending threads for every group cost more than a small group's
-// flushes. A writer never waits for a helper to come: it works through the group itself, and
-// the helpers that wake in time take what is left.
-class DiskHelpers {
-public:
-    // fn(i) for every i in [begin, end), with up to `helpers` threads beside the caller's.
-    template <typename Fn>
-    void run(size_t begin, size_t end, size_t helpers, Fn& fn) {
-        Job job{{begin}, end, [](void* f, size_t i) { (*static_cast<Fn*>(f))(i); }, &fn, helpers};
-        offer(job);
-        // However the caller's share ends, the job leaves only once no helper is inside it.
-        const struct Withdraw {
-            DiskHelpers& helpers;
-            Job& job;
-            ~Withdraw() { helpers.withdraw(job); }
-        } withdraw{*this, job};
-        work(job);
-    }
-
-    ~DiskHelpers() {
-        disk_helpers_gone = true;
-        {
-            std::lock_guard held(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        // The jthreads join here.
-    }
-
-private:
-    struct Job {
-        std::atomic<size_t> next;
-        size_t end;
-        void (*call)(void*, size_t);
-        void* fn;
-        size_t seats;       // helpers it may still take
-        size_t inside = 0;  // helpers working on it
-    };
-
-    static void work(Job& job) {
-        for (size_t i; (i = job.next.fetch_add(1)) < job.end;) job.call(job.fn, i);
-    }
-
-    void offer(Job& job) {
-        std::lock_guard held(lock_);
-        open_.push_back(&job);
-        // A free helper on its way back finds the group without being woken; the others wake.
-        const size_t woken = std::min(job.seats, free_);
-        for (size_t t = 0; t < woken; ++t) wake_.notify_one();
-        for (size_t t = woken; t < job.seats && threads_.size() < kMostHelpers; ++t) {
-            try {
-                threads_.emplace_back([this] { serve(); });
-                ++free_;
-            } catch (const std::system_error&) {
-                break;  // no more threads: the ones there are finish the work
-            }
-        }
-    }
-
-    // Once the caller is through, no helper joins; the ones inside finish their file.
-    void withdraw(Job& job) {
-        std::unique_lock held(lock_);
-        open_.erase(std::find(open_.begin(), open_.end(), &job));
-        left_.wait(held, [&] { return job.inside == 0; });
-    }
-
-    Job* open_seat() const {
-        for (Job* job : open_)
-            if (job->seats > 0 && job->next.load() < job->end) return job;
-        return nullptr;
-    }
-
-    void serve() {
-        std::unique_lock held(lock_);
-        for (;;) {
-            Job* seat = nullptr;
-            // The group's work may run out between two looks (the writer takes files without
-            // the lock): the seat is the one that the last look found.
-            wake_.wait(held, [&] { return stopping_ || (seat = open_seat()) != nullptr; });
-            if (stopping_) return;
-            Job& job = *seat;
-            --job.seats;
-            ++job.inside;
-            --free_;
-            held.unlock();
-            work(job);
-            held.lock();
-            ++free_;
-            if (--job.inside == 0) left_.notify_all();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_, left_;
-    std::vector<Job*> open_;  // groups still taking helpers
-    size_t free_ = 0;         // helpers in no group
-    bool stopping_ = false;
-    std::vector<std::jthread> threads_;
-};
-
-DiskHelpers& disk_helpers() {
-    static DiskHelpers helpers;
-    return helpers;
-}
-
 // A group whose files go quickly (a file system in memory, a disk that keeps its flushes in a
-// cache) is not worth waking a helper for: waking costs more than the files. So the caller
-// writes alone until the group has taken this long, and the helpers take what is left then.
+// cache) is not worth starting a thread for: starting one costs more than the files. So the
+// caller writes alone until the group has taken this long, and helpers take what is left then.
 constexpr auto kAloneFor = std::chrono::milliseconds(1);
 
 // Whether the last group of one kind of call needed helpers; the next one calls them at once,
@@ -268,18 +154,28 @@ std::atomic<bool> flushes_slow{false}, renames_slow{false};
 // fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
 template <typename Fn>
 void side_by_side(std::atomic<bool>& slow, size_t begin, size_t end, Fn fn) {
-    if (end - begin < 2 || disk_helpers_gone) {
-        for (size_t i = begin; i < end; ++i) fn(i);
-        return;
-    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    size_t i = begin;
-    if (!slow.load(std::memory_order_relaxed)) {
-        while (i < end && Clock::now() - start < kAloneFor) fn(i++);
-        if (i == end) return;
+    std::atomic<size_t> next{begin};
+    if (end - begin < 2 || !slow.load(std::memory_order_relaxed)) {
+        for (size_t i = begin; i < end && Clock::now() - start < kAloneFor; ++i) fn(next++);
+        if (next == end) return;
     }
-    disk_helpers().run(i, end, std::min(end - i, kDiskThreads) - 1, fn);
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < end;) fn(i);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const size_t wanted = std::min(end - next, kDiskThreads);
+        for (size_t t = 1; t < wanted; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads: the ones there are finish the work
+            }
+        }
+        work();
+    }
     slow.store(Clock::now() - start >= kAloneFor, std::memory_order_relaxed);
 }
 

@@ -180,10 +180,9 @@ struct MemoryCalls : FileCalls {
     }
 };
 
-// The flushing threads are shared: groups that writers hand in at the same time, small and
-// big, must each come back whole, every file renamed with its own bytes and no ".tmp" left.
-// The big group's slow flushes call the helpers in, and the quick groups that follow a slow
-// one call them at once, so that helpers go from group to group while writers end theirs.
+// Groups that writers hand in at the same time, small and big, must each come back whole,
+// every file renamed with its own bytes and no ".tmp" left. The big group's slow flushes call
+// helpers in, and the quick groups that follow a slow one call them at once.
 TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
     MemoryCalls calls;
     calls.slow_flush = std::chrono::microseconds(150);
