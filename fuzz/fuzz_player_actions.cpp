@@ -3,14 +3,22 @@
 // leave, a save) over a small built patch of world where Ana and Bob stand. Nothing may crash;
 // after every step each changed section's count of non-air cells must stay true, and every
 // player, dropped item, arrow and creature must stay at a finite place.
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +42,33 @@ constexpr auto kTick = std::chrono::milliseconds(50);
 constexpr auto kJump = std::chrono::seconds(15);
 constexpr std::string_view kPassword = "mdp";
 
+// Removes what the folder open as `fd` holds, keeping the folder itself; the names are read
+// with getdents64 into one buffer, as opendir's own buffer costs more than the rest under ASan.
+void empty_folder(int fd) {
+    alignas(8) static char buffer[8192];
+    std::vector<std::string> folders;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            // A file system that gives no types has unlink refuse a folder.
+            if (entry->d_type == DT_DIR || (::unlinkat(fd, entry->d_name, 0) != 0 && errno == EISDIR))
+                folders.emplace_back(name);
+        }
+    }
+    for (const std::string& name : folders) {
+        const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (inner < 0) continue;
+        empty_folder(inner);
+        ::close(inner);
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 // One folder for every input, in memory where there is such a place; emptied after an input
 // that wrote to it, so that no input reads another's files.
 struct FuzzFolder {
@@ -48,10 +83,12 @@ struct FuzzFolder {
     }
     void clean() {
         if (!written) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-        std::filesystem::create_directories(path / "players", ignored);
-        std::filesystem::create_directories(path / "chunks", ignored);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        empty_folder(fd);
+        ::mkdirat(fd, "players", 0755);
+        ::mkdirat(fd, "chunks", 0755);
+        ::close(fd);
         written = false;
     }
     ~FuzzFolder() {
@@ -61,9 +98,12 @@ struct FuzzFolder {
 };
 
 // Left out of the coverage: the counts are checked after every step and would drown the search.
-// Never inlined, or its loop would take the caller's coverage after all.
+// Never inlined, or its loop would take the caller's coverage after all. Nor checked by the
+// sanitizers, which would test each cell's load apart and keep the loop from counting many
+// cells at once: it reads one whole section that the world holds, and costs more than all the
+// rules when it is checked.
 #if defined(__clang__)
-__attribute__((no_sanitize("coverage"), noinline))
+__attribute__((no_sanitize("coverage", "address", "undefined"), noinline))
 #endif
 uint16_t non_air_of(const Chunk& chunk) {
     uint16_t n = 0;
@@ -100,13 +140,39 @@ const std::unordered_map<ChunkPos, Chunk, ChunkPosHash>& patch() {
     return sections;
 }
 
+// The sections that the last input's world still held, given to the next one: a fresh section
+// costs a sanitized allocation filled in full.
+std::vector<std::unique_ptr<StoredChunk>>& spare_sections() {
+    static std::vector<std::unique_ptr<StoredChunk>> spares;
+    return spares;
+}
+
 void copy_patch(WorldStore& world) {
+    static const auto counts = [] {
+        std::unordered_map<ChunkPos, uint16_t, ChunkPosHash> n;
+        for (const auto& [pos, chunk] : patch()) n[pos] = non_air_of(chunk);
+        return n;
+    }();
+    auto& spares = spare_sections();
     for (const auto& [pos, chunk] : patch()) {
-        auto stored = std::make_unique<StoredChunk>();
+        std::unique_ptr<StoredChunk> stored;
+        if (spares.empty()) {
+            stored = std::make_unique<StoredChunk>();
+        } else {
+            stored = std::move(spares.back());
+            spares.pop_back();
+            *stored = StoredChunk{};
+        }
         stored->chunk = chunk;
-        stored->non_air = non_air_of(chunk);
+        stored->non_air = counts.at(pos);
         world.chunks.emplace(pos, std::move(stored));
     }
+}
+
+void keep_sections(WorldStore& world) {
+    auto& spares = spare_sections();
+    for (auto& [pos, stored] : world.chunks)
+        if (stored && spares.size() < patch().size()) spares.push_back(std::move(stored));
 }
 
 ChannelPtr<ServerMessage> join(ServerState& state, uint32_t id, std::string name, EntityPos pos, Instant now) {
@@ -184,7 +250,7 @@ void check(const ServerState& state, bool every_section) {
 //   0xC0-0xDF  (b & 31) x 15 s pass without a tick;
 //   0xE0-0xFE  a join (see join_event);
 //   0xFF s     client (s & 3) + 1 leaves when s is 0xA0-0xA3; the world is saved when s is 0x5A.
-// Leaves and saves write files on several threads and cost more than all the rest of an input:
+// Leaves and saves write many files each and cost more than any other step:
 // a second byte that runs of 0x00 or 0xFF never give makes them rare among mutations, and one
 // of each an input reaches their rules.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -252,5 +318,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
     }
     check(state, true);
+    keep_sections(state.world);
     return 0;
 }

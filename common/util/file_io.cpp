@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -141,24 +142,41 @@ constexpr size_t kOpenAtOnce = 128;
 // Flushes and renames each wait on the disk, which serves many at once much faster than one
 // after another (a journal commit shared by many flushes, the old files freed side by side).
 constexpr size_t kDiskThreads = 16;
+// A group whose files go quickly (a file system in memory, a disk that keeps its flushes in a
+// cache) is not worth starting a thread for: starting one costs more than the files. So the
+// caller writes alone until the group has taken this long, and helpers take what is left then.
+constexpr auto kAloneFor = std::chrono::milliseconds(1);
+
+// Whether the last group of one kind of call needed helpers; the next one calls them at once,
+// so that a slow disk costs only the first group's wait.
+std::atomic<bool> flushes_slow{false}, renames_slow{false};
 
 // fn(i) for every i in [begin, end), on up to kDiskThreads threads, the caller's among them.
 template <typename Fn>
-void side_by_side(size_t begin, size_t end, Fn fn) {
+void side_by_side(std::atomic<bool>& slow, size_t begin, size_t end, Fn fn) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     std::atomic<size_t> next{begin};
+    if (end - begin < 2 || !slow.load(std::memory_order_relaxed)) {
+        for (size_t i = begin; i < end && Clock::now() - start < kAloneFor; ++i) fn(next++);
+        if (next == end) return;
+    }
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < end;) fn(i);
     };
-    std::vector<std::jthread> helpers;
-    const size_t wanted = std::min(end - begin, kDiskThreads);
-    for (size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads: the ones there are finish the work
+    {
+        std::vector<std::jthread> helpers;
+        const size_t wanted = std::min(end - next, kDiskThreads);
+        for (size_t t = 1; t < wanted; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads: the ones there are finish the work
+            }
         }
+        work();
     }
-    work();
+    slow.store(Clock::now() - start >= kAloneFor, std::memory_order_relaxed);
 }
 
 std::filesystem::path tmp_path_of(const std::filesystem::path& path) {
@@ -217,7 +235,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
             errors[i] = write_fully(calls, fd, files[i].bytes);
         }
         // Flushing after the whole group is written lets the disk take their data together.
-        side_by_side(begin, end, [&](size_t i) {
+        side_by_side(flushes_slow, begin, end, [&](size_t i) {
             const int fd = fds[i - begin];
             if (fd < 0) return;
             if (errors[i] == 0 && calls.fsync(fd) != 0) errors[i] = errno;
@@ -225,7 +243,7 @@ std::vector<WriteResult> write_files_atomically(std::span<const FileWrite> files
         });
     }
 
-    side_by_side(0, files.size(), [&](size_t i) {
+    side_by_side(renames_slow, 0, files.size(), [&](size_t i) {
         const std::filesystem::path tmp = tmp_path_of(files[i].path);
         if (errors[i] == 0 && calls.rename(tmp, files[i].path) != 0) errors[i] = errno;
         if (errors[i] != 0) calls.unlink(tmp);

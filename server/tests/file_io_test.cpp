@@ -2,14 +2,17 @@
 #include "common/util/file_io.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "server/tests/temp_dir.h"
 
@@ -130,6 +133,84 @@ TEST(FileIo, AFileThatCannotBeFlushedKeepsItsOldContent) {
     EXPECT_FALSE(fs::exists(dir.path / "containers.txt.tmp"));
     EXPECT_EQ(text_of(other), "1 2 3\n");
     for (const auto& line : calls.log) EXPECT_NE(line, "rename containers.txt.tmp containers.txt");
+}
+
+// Files kept in memory; a flush in the folder "lent" takes as long as `slow_flush`, others none.
+struct MemoryCalls : FileCalls {
+    std::chrono::microseconds slow_flush{0};
+    std::mutex lock;
+    int last_fd = 2;
+    std::map<int, std::string> open_files;
+    std::map<std::string, std::string> files;
+
+    int open(const fs::path& path, int flags, mode_t) override {
+        std::lock_guard held(lock);
+        if (!(flags & O_DIRECTORY)) files[path.string()].clear();
+        open_files[++last_fd] = path.string();
+        return last_fd;
+    }
+    ssize_t write(int fd, const uint8_t* bytes, size_t size) override {
+        std::lock_guard held(lock);
+        files[open_files.at(fd)].append(reinterpret_cast<const char*>(bytes), size);
+        return static_cast<ssize_t>(size);
+    }
+    int fsync(int fd) override {
+        bool slow;
+        {
+            std::lock_guard held(lock);
+            slow = open_files.at(fd).starts_with("lent/");
+        }
+        if (slow) std::this_thread::sleep_for(slow_flush);
+        return 0;
+    }
+    int close(int fd) override {
+        std::lock_guard held(lock);
+        open_files.erase(fd);
+        return 0;
+    }
+    int rename(const fs::path& from, const fs::path& to) override {
+        std::lock_guard held(lock);
+        files[to.string()] = std::move(files.at(from.string()));
+        files.erase(from.string());
+        return 0;
+    }
+    int unlink(const fs::path& path) override {
+        std::lock_guard held(lock);
+        return files.erase(path.string()) == 1 ? 0 : (errno = ENOENT, -1);
+    }
+};
+
+// Groups that writers hand in at the same time, small and big, must each come back whole,
+// every file renamed with its own bytes and no ".tmp" left. The big group's slow flushes call
+// helpers in, and the quick groups that follow a slow one call them at once.
+TEST(FileIo, GroupsWrittenFromSeveralThreadsAtOnceAllLand) {
+    MemoryCalls calls;
+    calls.slow_flush = std::chrono::microseconds(150);
+    constexpr size_t kWriters = 4, kRounds = 300;
+    const size_t sizes[kWriters] = {2, 3, 17, 40};
+    std::vector<std::string> failures[kWriters];
+    {
+        std::vector<std::jthread> writers;
+        for (size_t w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                for (size_t round = 0; round < kRounds; ++round) {
+                    std::vector<std::string> texts;
+                    std::vector<FileWrite> files;
+                    for (size_t i = 0; i < sizes[w]; ++i) texts.push_back(fmt::format("{} {} {}\n", w, round, i));
+                    for (size_t i = 0; i < sizes[w]; ++i)
+                        files.push_back({fmt::format("{}/{}_{}.txt", w == 3 ? "lent" : "monde", w, i),
+                                         bytes_of(texts[i])});
+                    const auto results = write_files_atomically(files, 0644, calls);
+                    std::lock_guard held(calls.lock);
+                    for (size_t i = 0; i < files.size(); ++i)
+                        if (!results[i] || calls.files[files[i].path.string()] != texts[i])
+                            failures[w].push_back(files[i].path.filename().string());
+                }
+            });
+        }
+    }
+    for (size_t w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], std::vector<std::string>{}) << "writer " << w;
+    for (const auto& [path, text] : calls.files) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
 }  // namespace
