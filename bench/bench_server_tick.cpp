@@ -221,7 +221,8 @@ struct PacedWorld {
     // Per tick: the streaming step, the other steps together, the server thread's time ready
     // to run without a core, and its time asleep (waiting for the pool, or for a lock); whether
     // a slow tick waited, ran its other steps slowly, or lost its core to the machine's work.
-    std::vector<double> streaming_ms, other_ms, no_core_ms, asleep_ms;
+    // And its time on a core: what a busy machine can stretch.
+    std::vector<double> streaming_ms, other_ms, no_core_ms, asleep_ms, on_core_ms;
 
     PacedWorld(uint32_t players, int32_t spread, bool ahead, bool writer)
         : players(players), spread(spread), ahead(ahead), writer(writer) {
@@ -246,6 +247,7 @@ struct PacedWorld {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         const CoreTimes after = core_times();
         no_core_ms.push_back(after.waited - before.waited);
+        on_core_ms.push_back(after.ran - before.ran);
         asleep_ms.push_back(std::max(0.0, took.count() - (after.ran - before.ran) - (after.waited - before.waited)));
         const std::chrono::duration<double, std::milli> streaming = steps[static_cast<size_t>(TickStep::Streaming)];
         streaming_ms.push_back(streaming.count());
@@ -283,6 +285,10 @@ void BM_run_tick_Paced(benchmark::State& bench) {
     report_p99(bench, "other_p99_ms", world.other_ms);
     report_p99(bench, "no_core_p99_ms", world.no_core_ms);
     report_p99(bench, "asleep_p99_ms", world.asleep_ms);
+    report_p99(bench, "on_core_p99_ms", world.on_core_ms);
+    double on_core = 0;
+    for (double t : world.on_core_ms) on_core += t;
+    if (!world.on_core_ms.empty()) bench.counters["on_core_mean_ms"] = on_core / static_cast<double>(world.on_core_ms.size());
 }
 BENCHMARK(BM_run_tick_Paced)
     ->ArgsProduct({{1, 8, 32}, {1, 20}, {0, 1}})

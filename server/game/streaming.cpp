@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "common/util/numeric.h"
 #include "server/config.h"
@@ -121,11 +123,19 @@ std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos c, int32
     });
 }
 
+namespace {
+
+bool column_order(const ChunkPos& a, const ChunkPos& b) {
+    return std::tie(a.x, a.z, a.y) < std::tie(b.x, b.z, b.y);
+}
+
+}  // namespace
+
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world) {
     std::vector<ChunkPos> missing;
     for (const SectionSend& s : sends)
         if (!world.chunks.contains(s.pos)) missing.push_back(s.pos);
-    std::sort(missing.begin(), missing.end());
+    std::sort(missing.begin(), missing.end(), column_order);
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     return missing;
 }
@@ -156,14 +166,23 @@ void stream_sections(ServerState& state) {
     if (sends.empty()) return;
 
     WorldStore& world = state.world;
+    // The sends' sections not in memory before this tick: whether they are now, and the pool's
+    // own copy of the blob of each made ahead, which its first send takes. Every other section
+    // of the list was in memory already, and nothing below drops one.
     const std::vector<ChunkPos> missing = missing_sections(sends, world);
+    std::vector<uint8_t> in_memory(missing.size());
+    std::vector<std::vector<uint8_t>> to_send(missing.size());
     if (!missing.empty()) {
         if (world.ahead) {
             std::vector<MadeSection> made = world.ahead->take_for_tick(missing);
-            for (size_t i = 0; i < missing.size(); ++i)
-                if (made[i].chunk) insert_made_section(world, missing[i], std::move(made[i]));
+            for (size_t i = 0; i < missing.size(); ++i) {
+                in_memory[i] = made[i].chunk != nullptr;
+                to_send[i] = std::move(made[i].blob_to_send);
+            }
+            insert_made_sections(world, missing, made);
         } else {
             load_missing_chunks(world, missing);
+            for (size_t i = 0; i < missing.size(); ++i) in_memory[i] = chunk_y_in_range(missing[i]);
         }
     }
 
@@ -173,14 +192,21 @@ void stream_sections(ServerState& state) {
     for (const SectionSend& s : sends) {
         const auto it = state.players.find(s.client_id);
         if (it == state.players.end()) continue;
-        if (!world.chunks.contains(s.pos)) {
+        const auto at = std::lower_bound(missing.begin(), missing.end(), s.pos, column_order);
+        const bool was_missing = at != missing.end() && *at == s.pos;
+        const size_t i = static_cast<size_t>(at - missing.begin());
+        if (was_missing && !in_memory[i]) {
             if (world.ahead) {
                 later.push_back(s);
                 continue;
             }
             load_missing_chunks(world, std::span(&s.pos, 1));
         }
-        std::vector<uint8_t> blob = cached_blob(world, s.pos);
+        std::vector<uint8_t> blob;
+        if (was_missing && !to_send[i].empty())
+            blob = std::exchange(to_send[i], {});
+        else
+            blob = cached_blob(world, s.pos);
         it->second.sent_sections.insert(s.pos);
         it->second.sender.send(server_msg::ChunkData{BlockPos{s.pos.x, s.pos.y, s.pos.z}, std::move(blob)});
     }

@@ -144,8 +144,9 @@ struct SectionsAhead::Line {
 
     MadeSection make(ChunkPos pos) {
         const auto start = SectionsAhead::Clock::now();
-        MadeSection made{std::make_unique<StoredChunk>(load_or_generate_chunk(dir, generator, pos)), {}};
+        MadeSection made{std::make_unique<StoredChunk>(load_or_generate_chunk(dir, generator, pos)), {}, {}};
         made.blob = encode_chunk(made.chunk->chunk);
+        made.blob_to_send = made.blob;
         note_time(SectionsAhead::Clock::now() - start);
         return made;
     }

@@ -26,10 +26,13 @@ tbb::task_arena& loading_arena();
 // The section from its file, or generated when the file is missing or does not decode.
 StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const WorldGen& gen, ChunkPos pos);
 
-// A section made off the server thread, with its blob when the pool encoded it too.
+// A section made off the server thread, with its blob when the pool encoded it too. The pool
+// copies the blob once more for the message that first sends it, so that the server thread
+// neither copies its bytes nor allocates for them.
 struct MadeSection {
     std::unique_ptr<StoredChunk> chunk;
     std::vector<uint8_t> blob;
+    std::vector<uint8_t> blob_to_send;  // empty, or the same bytes as blob
 };
 
 // The most a streaming tick waits for sections; what is not ready by then goes in a later tick.

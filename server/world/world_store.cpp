@@ -91,18 +91,41 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
         loaded[i] = store.ahead->wait(wanted[i]);
         if (!loaded[i].chunk) loaded[i].chunk = std::make_unique<StoredChunk>(load_or_generate_chunk(dir, gen, wanted[i]));
     }
-    for (size_t i = 0; i < wanted.size(); ++i) insert_made_section(store, wanted[i], std::move(loaded[i]));
+    insert_made_sections(store, wanted, loaded);
 }
 
-void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
+namespace {
+
+// The count of the column last counted, which the next section of that column counts again.
+struct ColumnCount {
+    ChunkPos column;
+    uint8_t* count = nullptr;  // a map node's, which stays put while the map grows
+};
+
+void insert_one(WorldStore& store, ChunkPos pos, MadeSection& made, ColumnCount& last) {
     if (store.chunks.insert_or_assign(pos, std::move(made.chunk)).second) {
-        ++store.columns[ChunkPos{pos.x, 0, pos.z}];
+        const ChunkPos column{pos.x, 0, pos.z};
+        if (!last.count || last.column != column) last = ColumnCount{column, &store.columns[column]};
+        ++*last.count;
         ++store.column_sections;
     }
     if (made.blob.empty())
         store.blobs.erase(pos);
     else
         store.blobs.insert_or_assign(pos, std::move(made.blob));
+}
+
+}  // namespace
+
+void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
+    ColumnCount last;
+    insert_one(store, pos, made, last);
+}
+
+void insert_made_sections(WorldStore& store, std::span<const ChunkPos> positions, std::span<MadeSection> made) {
+    ColumnCount last;
+    for (size_t i = 0; i < positions.size() && i < made.size(); ++i)
+        if (made[i].chunk) insert_one(store, positions[i], made[i], last);
 }
 
 const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos) {
