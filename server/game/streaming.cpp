@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 
 #include "common/util/numeric.h"
@@ -123,19 +122,11 @@ std::vector<ChunkPos> wanted_sections_after_step(ChunkPos old, ChunkPos c, int32
     });
 }
 
-namespace {
-
-bool column_order(const ChunkPos& a, const ChunkPos& b) {
-    return std::tie(a.x, a.z, a.y) < std::tie(b.x, b.z, b.y);
-}
-
-}  // namespace
-
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world) {
     std::vector<ChunkPos> missing;
     for (const SectionSend& s : sends)
         if (!world.chunks.contains(s.pos)) missing.push_back(s.pos);
-    std::sort(missing.begin(), missing.end(), column_order);
+    std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     return missing;
 }
@@ -192,7 +183,7 @@ void stream_sections(ServerState& state) {
     for (const SectionSend& s : sends) {
         const auto it = state.players.find(s.client_id);
         if (it == state.players.end()) continue;
-        const auto at = std::lower_bound(missing.begin(), missing.end(), s.pos, column_order);
+        const auto at = std::lower_bound(missing.begin(), missing.end(), s.pos);
         const bool was_missing = at != missing.end() && *at == s.pos;
         const size_t i = static_cast<size_t>(at - missing.begin());
         if (was_missing && !in_memory[i]) {

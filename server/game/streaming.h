@@ -34,8 +34,7 @@ struct SectionSend {
     ChunkPos pos;
 };
 
-// The send list's sections that are not in memory, each once, sorted by (x, z, y): a column's
-// sections side by side.
+// The send list's sections that are not in memory, sorted by (x, y, z), each once.
 std::vector<ChunkPos> missing_sections(std::span<const SectionSend> sends, const WorldStore& world);
 
 // How far ahead the pool makes each player's sections: the next two ticks' batches.

@@ -293,6 +293,56 @@ TEST(GenerationAhead, SendsExactlyWhatStreamingWithoutItSends) {
     }
 }
 
+// A bounded tick waits only for what its makers can finish within the wait.
+TEST(GenerationAhead, TickWaitsOnlyWhenTheMakersCanFinishInTime) {
+    using std::chrono::milliseconds;
+    struct Case {
+        size_t sections, makers;
+        milliseconds section_time, left;
+        bool waits;
+    };
+    const Case cases[] = {
+        {40, 7, milliseconds(0), milliseconds(5), true},    // pace not known yet
+        {14, 7, milliseconds(2), milliseconds(4), true},    // two rounds, just in time
+        {15, 7, milliseconds(2), milliseconds(4), false},   // a third round is one too many
+        {3, 7, milliseconds(4), milliseconds(4), true},     // fewer than the makers: one round
+        {1280, 7, milliseconds(1), milliseconds(5), false}, // a pool far behind
+        {1, 0, milliseconds(1), milliseconds(1), true},     // no makers counted: one all the same
+        {1, 7, milliseconds(0), milliseconds(-1), false},   // the wait is over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} sections, {} makers, {} ms each, {} ms left", c.sections, c.makers,
+                                 c.section_time.count(), c.left.count()));
+        EXPECT_EQ(makers_finish_within(c.sections, c.makers, c.section_time, c.left), c.waits);
+    }
+}
+
+// Two players side by side share every section the pool makes: the first send of each takes the
+// pool's own copy of the blob, the second the cached one, and both carry the same bytes.
+TEST(GenerationAhead, PlayersSharingASectionGetTheSameBytes) {
+    testing::TempDir dir;
+    ServerState state = testing::test_state(dir.path / "w");
+    state.config.view_distance = 2;
+    state.world.ahead = std::make_unique<SectionsAhead>(state.world.dir, state.world.generator, 100);
+    auto ana = testing::add_player(state, 1, "Ana");
+    auto bea = testing::add_player(state, 2, "Bea");
+    size_t sent = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        SCOPED_TRACE(tick);
+        stream_sections(state);
+        const auto to_ana = drain(ana), to_bea = drain(bea);
+        EXPECT_EQ(to_ana, to_bea);
+        for (const ServerMessage& m : to_ana) {
+            const auto& data = std::get<server_msg::ChunkData>(m);
+            const ChunkPos pos{data.pos.x, data.pos.y, data.pos.z};
+            EXPECT_EQ(data.blob, state.world.blobs.at(pos));
+            ++sent;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the pool works ahead meanwhile
+    }
+    EXPECT_EQ(sent, wanted_sections(player_section(state.players.at(1).pos), 2, {}).size());
+}
+
 }  // namespace
 }  // namespace quervel
 

@@ -150,5 +150,27 @@ TEST_F(WorldStoreTest, UnloadingFindsSectionsPutInWithoutTheCounts) {
     EXPECT_EQ(store.columns.size(), 1u);
 }
 
+// A batch counts each section once in its column, whether the column's sections come side by
+// side or apart; one put in again is not counted twice, and one the pool did not make is left out.
+TEST_F(WorldStoreTest, BatchOfMadeSectionsKeepsTheColumnCounts) {
+    const std::vector<ChunkPos> batch = {{20, 0, 0}, {20, 1, 0}, {21, 0, 0}, {20, 2, 0}, {20, 1, 0}, {22, 0, 0}};
+    std::vector<MadeSection> made(batch.size());
+    for (size_t i = 0; i + 1 < batch.size(); ++i) made[i].chunk = std::make_unique<StoredChunk>();
+    made[1].blob = {7};
+    insert_made_sections(store, batch, made);
+    EXPECT_EQ(store.chunks.size(), 4u);
+    EXPECT_FALSE(store.chunks.contains(batch.back()));
+    EXPECT_EQ(store.column_sections, 4u);
+    EXPECT_EQ(store.columns.size(), 2u);
+    EXPECT_EQ(store.columns.at({20, 0, 0}), 3);
+    EXPECT_EQ(store.columns.at({21, 0, 0}), 1);
+    EXPECT_FALSE(store.blobs.contains({20, 1, 0}));  // put in again without one: the old blob is stale
+
+    unload_far_sections(store, {}, 8);  // by the counts alone
+    EXPECT_TRUE(store.chunks.empty());
+    EXPECT_TRUE(store.columns.empty());
+    EXPECT_EQ(store.column_sections, 0u);
+}
+
 }  // namespace
 }  // namespace quervel

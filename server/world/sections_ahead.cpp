@@ -63,6 +63,13 @@ StoredChunk load_or_generate_chunk(const std::filesystem::path& dir, const World
     return generate_chunk(gen, pos);
 }
 
+bool makers_finish_within(size_t sections, size_t makers, std::chrono::nanoseconds section_time,
+                          std::chrono::nanoseconds left) {
+    if (left.count() < 0) return false;
+    const size_t rounds = (sections + std::max<size_t>(makers, 1) - 1) / std::max<size_t>(makers, 1);
+    return section_time.count() <= 0 || rounds <= static_cast<size_t>(left / section_time);
+}
+
 struct SectionsAhead::Entry {
     // Free: unused, for the server thread to give a position. Queued: wanted, not started.
     // Running: a maker or the server thread makes it. Done: made, its result to be taken.
@@ -341,8 +348,6 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
     const Clock::time_point start = Clock::now();
     const bool bounded = streaming_wait_ != Clock::duration::max();
     const Clock::time_point deadline = bounded ? start + streaming_wait_ : Clock::time_point::max();
-    // A section started with less than its own time left would hold the tick past the wait.
-    auto time_for_one = [&] { return !bounded || deadline - Clock::now() > line_->section_time(); };
 
     std::vector<MadeSection> made(positions.size());
     std::vector<size_t> index;      // of each entry waited for, in the tick's order
@@ -375,21 +380,23 @@ std::vector<MadeSection> SectionsAhead::take_for_tick(std::span<const ChunkPos> 
             line.push_back(entry);
     publish(std::move(line));
 
-    // The server thread makes some itself rather than sit idle, while the wait lasts.
-    auto hand_over = [&](size_t k) {
+    // The makers make them; the server thread makes none itself, as time on its core is what
+    // a busy machine stretches. A bounded tick waits only when every one of its sections is
+    // under way and the makers, at their pace of late, finish them within the wait (a pace not
+    // known yet is taken to fit). One not started means the makers are behind: the late ones
+    // come in a later tick whatever this one does, and a wait, with the wake-up after it on a
+    // busy machine, would cost every rule of the tick its time for a few of them.
+    const bool all_started = std::none_of(awaited.begin(), awaited.end(), [](const Entry* entry) {
+        return entry->state.load(std::memory_order_relaxed) == Entry::Queued;
+    });
+    if (!bounded || (all_started && makers_finish_within(awaited.size(), line_->most_makers, line_->section_time(),
+                                                         deadline - Clock::now())))
+        line_->await(awaited, deadline);
+    for (size_t k = 0; k < awaited.size(); ++k) {
+        if (awaited[k]->state.load(std::memory_order_acquire) != Entry::Done) continue;
         made[index[k]] = take(*awaited[k]);
         entries_.erase(positions[index[k]]);
-        awaited[k] = nullptr;
-    };
-    for (size_t k = 0; k < awaited.size(); ++k) {
-        if (!time_for_one()) break;
-        if (!claim(*awaited[k])) continue;
-        awaited[k]->result = line_->make(awaited[k]->pos);
-        hand_over(k);
     }
-    line_->await(awaited, deadline);
-    for (size_t k = 0; k < awaited.size(); ++k)
-        if (awaited[k] && awaited[k]->state.load(std::memory_order_acquire) == Entry::Done) hand_over(k);
     return made;
 }
 

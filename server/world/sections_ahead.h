@@ -42,6 +42,11 @@ inline constexpr std::chrono::milliseconds kStreamingWait{5};
 // for a core behind them.
 inline constexpr int kMakerNiceness = 5;
 
+// Whether `makers` making `sections` at `section_time` each finish them all within `left`; a
+// pace not known yet (zero) is taken to fit.
+bool makers_finish_within(size_t sections, size_t makers, std::chrono::nanoseconds section_time,
+                          std::chrono::nanoseconds left);
+
 // The sections stay apart from the store, so nothing the rules see changes, until a load
 // takes them. The server thread never waits for a lock that a maker holds: a maker that lost
 // its core (it runs lower, and the machine may be busy) would hold the tick with it. Makers and
@@ -63,8 +68,9 @@ public:
     // line follows this order, and everything not listed is dropped.
     void want(std::span<const ChunkPos> positions);
 
-    // One tick's sections, taken as made ahead, made here, or waited for, until the streaming
-    // wait from now is over. Those not ready then come back empty and stay first in line.
+    // One tick's sections, taken as made ahead or waited for, until the streaming wait from now
+    // is over; a bounded wait is waited only when the makers have started every one and can
+    // finish them within it. Those not ready then come back empty and stay first in line.
     std::vector<MadeSection> take_for_tick(std::span<const ChunkPos> positions);
 
     // A section made ahead, if it is ready. `under_way` tells whether one is still being made

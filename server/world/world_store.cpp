@@ -96,17 +96,26 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
 
 namespace {
 
-// The count of the column last counted, which the next section of that column counts again.
-struct ColumnCount {
-    ChunkPos column;
-    uint8_t* count = nullptr;  // a map node's, which stays put while the map grows
+// The counts of the columns met lately: a batch sorted by (x, y, z) meets each column of one x
+// again and again, and looks each up in the map once.
+struct ColumnCounts {
+    int32_t x = 0;
+    std::vector<std::pair<int32_t, uint8_t*>> by_z;  // a map node's count, which stays put while the map grows
+
+    uint8_t& at(WorldStore& store, ChunkPos pos) {
+        if (by_z.empty() || x != pos.x || by_z.size() >= 32) {
+            x = pos.x;
+            by_z.clear();
+        }
+        for (auto& [z, count] : by_z)
+            if (z == pos.z) return *count;
+        return *by_z.emplace_back(pos.z, &store.columns[ChunkPos{pos.x, 0, pos.z}]).second;
+    }
 };
 
-void insert_one(WorldStore& store, ChunkPos pos, MadeSection& made, ColumnCount& last) {
+void insert_one(WorldStore& store, ChunkPos pos, MadeSection& made, ColumnCounts& columns) {
     if (store.chunks.insert_or_assign(pos, std::move(made.chunk)).second) {
-        const ChunkPos column{pos.x, 0, pos.z};
-        if (!last.count || last.column != column) last = ColumnCount{column, &store.columns[column]};
-        ++*last.count;
+        ++columns.at(store, pos);
         ++store.column_sections;
     }
     if (made.blob.empty())
@@ -118,14 +127,14 @@ void insert_one(WorldStore& store, ChunkPos pos, MadeSection& made, ColumnCount&
 }  // namespace
 
 void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
-    ColumnCount last;
-    insert_one(store, pos, made, last);
+    ColumnCounts columns;
+    insert_one(store, pos, made, columns);
 }
 
 void insert_made_sections(WorldStore& store, std::span<const ChunkPos> positions, std::span<MadeSection> made) {
-    ColumnCount last;
+    ColumnCounts columns;
     for (size_t i = 0; i < positions.size() && i < made.size(); ++i)
-        if (made[i].chunk) insert_one(store, positions[i], made[i], last);
+        if (made[i].chunk) insert_one(store, positions[i], made[i], columns);
 }
 
 const std::vector<uint8_t>& cached_blob(WorldStore& store, ChunkPos pos) {

@@ -57,8 +57,8 @@ void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions)
 // Puts a section made off the server thread in the store, with its blob when it has one.
 void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made);
 
-// The same for a batch, position by position; those made without a section are skipped. A
-// column's sections next to each other in the list count their column with one lookup.
+// The same for a batch, position by position; those made without a section are skipped. In a
+// batch sorted by (x, y, z) each column is looked up in the counts once.
 void insert_made_sections(WorldStore& store, std::span<const ChunkPos> positions, std::span<MadeSection> made);
 
 // The cached blob of a section in memory, encoded on first use.
