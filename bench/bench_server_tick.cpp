@@ -288,7 +288,8 @@ void BM_run_tick_Paced(benchmark::State& bench) {
     report_p99(bench, "on_core_p99_ms", world.on_core_ms);
     double on_core = 0;
     for (double t : world.on_core_ms) on_core += t;
-    if (!world.on_core_ms.empty()) bench.counters["on_core_mean_ms"] = on_core / static_cast<double>(world.on_core_ms.size());
+    if (!world.on_core_ms.empty())
+        bench.counters["on_core_mean_ms"] = on_core / static_cast<double>(world.on_core_ms.size());
 }
 BENCHMARK(BM_run_tick_Paced)
     ->ArgsProduct({{1, 8, 32}, {1, 20}, {0, 1}})

@@ -72,7 +72,7 @@ bool makers_finish_within(size_t sections, size_t makers, std::chrono::nanosecon
 
 struct SectionsAhead::Entry {
     // Free: unused, for the server thread to give a position. Queued: wanted, not started.
-    // Running: a maker or the server thread makes it. Done: made, its result to be taken.
+    // Running: a maker makes it. Done: made, its result to be taken.
     // Queued -> Running is claimed by compare-exchange; Done is stored with release after the
     // result, so the result is the maker's while Running and the server thread's once Done.
     enum State : uint32_t { Free, Queued, Running, Done };

@@ -126,11 +126,6 @@ void insert_one(WorldStore& store, ChunkPos pos, MadeSection& made, ColumnCounts
 
 }  // namespace
 
-void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made) {
-    ColumnCounts columns;
-    insert_one(store, pos, made, columns);
-}
-
 void insert_made_sections(WorldStore& store, std::span<const ChunkPos> positions, std::span<MadeSection> made) {
     ColumnCounts columns;
     for (size_t i = 0; i < positions.size() && i < made.size(); ++i)

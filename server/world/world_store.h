@@ -21,7 +21,7 @@ struct WorldStore {
     std::unordered_map<ChunkPos, std::vector<uint8_t>, ChunkPosHash> blobs;
     std::unordered_set<ChunkPos, ChunkPosHash> dirty;
     // How many sections of each column (y = 0) are in memory and their sum, so that unloading
-    // looks at columns rather than at every section. Kept by insert_made_section; a store
+    // looks at columns rather than at every section. Kept by insert_made_sections; a store
     // changed behind its back is counted again by the next unloading.
     std::unordered_map<ChunkPos, uint8_t, ChunkPosHash> columns;
     size_t column_sections = 0;
@@ -54,11 +54,9 @@ Block get_or_load_chunk(WorldStore& store, BlockPos pos);
 // them in list order. Positions outside layers -3..8 are skipped.
 void load_missing_chunks(WorldStore& store, std::span<const ChunkPos> positions);
 
-// Puts a section made off the server thread in the store, with its blob when it has one.
-void insert_made_section(WorldStore& store, ChunkPos pos, MadeSection made);
-
-// The same for a batch, position by position; those made without a section are skipped. In a
-// batch sorted by (x, y, z) each column is looked up in the counts once.
+// Puts sections made off the server thread in the store, position by position, each with its
+// blob when it has one; those made without a section are skipped. In a batch sorted by
+// (x, y, z) each column is looked up in the counts once.
 void insert_made_sections(WorldStore& store, std::span<const ChunkPos> positions, std::span<MadeSection> made);
 
 // The cached blob of a section in memory, encoded on first use.
