@@ -172,6 +172,30 @@ const KindTables& kind_tables() {
     return tables;
 }
 
+// Each cell's class through the kind table, 64 cells at a time with AVX-512 byte permutes: the
+// table is four vectors, and one cell is one byte lane instead of one load.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void classify_cells_vbmi(const uint8_t* blocks, uint8_t* classes,
+                                                                        int count, const uint8_t* table) {
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    for (int c = 0; c < count; c += 64) {
+        const __mmask64 lanes = count - c >= 64 ? ~__mmask64{0} : (__mmask64{1} << (count - c)) - 1;
+        const __m512i b = _mm512_maskz_loadu_epi8(lanes, blocks + c);
+        // Bits 0-6 pick a byte of two table vectors; bit 7 picks the pair.
+        const __m512i low = _mm512_permutex2var_epi8(t0, b, t1), high = _mm512_permutex2var_epi8(t2, b, t3);
+        _mm512_mask_storeu_epi8(classes + c, lanes, _mm512_mask_blend_epi8(_mm512_movepi8_mask(b), low, high));
+    }
+}
+
+// The byte permutes need AVX-512 VBMI, and the vector limit (which tests lower) at its widest.
+bool use_vbmi_classes() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has && current_vector_isa() == VectorIsa::Avx512;
+}
+
 // The passes, twice: for any x86-64 CPU, and with the instructions of x86-64-v3 (AVX2, BMI), which
 // are a tenth faster. Both give the same bytes: no contraction, no reordered sums.
 namespace portable {
