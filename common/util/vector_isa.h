@@ -1,4 +1,4 @@
-// Which vector code world generation runs: the widest that the CPU has, unless limited (by tests,
+// Which vector code world generation and section decoding run: the widest that the CPU has, unless limited (by tests,
 // which check that every choice gives the same bytes).
 #pragma once
 #include <cstdint>
