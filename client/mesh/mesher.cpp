@@ -1,13 +1,13 @@
 // Section meshing: padded copy, sky light, block-light flood fill, then cube faces and small shapes.
 #include "client/mesh/mesher.h"
 
-#include "common/worldgen/vector_isa.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include "common/util/vector_isa.h"
 
 namespace quervel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "client/mesh/mesher.h"
 #include "common/util/numeric.h"
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 
 namespace quervel {
 namespace {
