@@ -136,7 +136,7 @@ BENCHMARK_CAPTURE(BM_LZ4_compress_default, surface, 1);
 BENCHMARK_CAPTURE(BM_LZ4_compress_default, random, 2);
 #define DECODE_BENCH(which, n)                                                                          \
     BENCHMARK_CAPTURE(BM_decode_chunk, which, n)                                                        \
-        ->ArgName("isa")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05)->Repetitions(5)            \
+        ->ArgName("isa")->DenseRange(0, 2)->UseManualTime()->MinTime(0.05)->Repetitions(5)           \
         ->ReportAggregatesOnly(true)                                                                    \
         ->ComputeStatistics("min", smallest)
 DECODE_BENCH(air, 0);

@@ -74,6 +74,8 @@ template <int W>
 [[gnu::always_inline]] inline void copy_literals(uint8_t* to, const uint8_t* from, size_t n) {
     size_t i = 0;
     for (; i + W <= n; i += W) store<W>(to + i, clean<W>(load<W>(from + i)));
+    if constexpr (W > 32)
+        if (i + 32 <= n) store<32>(to + i, clean<32>(load<32>(from + i))), i += 32;
     if constexpr (W > 16)
         if (i + 16 <= n) store<16>(to + i, clean<16>(load<16>(from + i))), i += 16;
     for (; i < n; ++i) to[i] = from[i] < kBlockKinds ? from[i] : 0;
@@ -144,7 +146,7 @@ template <int W>
 // every literal and match must stay inside the input and the output, every offset must point into
 // what is already written, and the output must come to 4096. Away from the ends of both buffers the
 // copies are fixed-size and may write past the run (what follows overwrites it); near them, exact.
-template <int W>
+template <int W, int L = W>
 [[gnu::always_inline]] inline bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* const dst) {
     uint8_t* op = dst;
     uint8_t* const oend = dst + kChunkVolume;
@@ -154,7 +156,7 @@ template <int W>
         if (literals == 15 && !read_extra(ip, iend, literals)) return false;
         if (literals > size_t(iend - ip) || literals > size_t(oend - op)) return false;
         if (literals <= 16 && iend - ip >= 16 && oend - op >= 16) store<16>(op, clean<16>(load<16>(ip)));
-        else copy_literals<W>(op, ip, literals);
+        else copy_literals<L>(op, ip, literals);
         ip += literals;
         op += literals;
         if (ip == iend) break;
@@ -210,6 +212,23 @@ bool decode_portable(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non
     return true;
 }
 
+[[gnu::target("avx512bw")]] bool decode_avx512(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    if (!lz4_decode_section<32, 64>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
+    non_air = count_non_air_bytes<64>(bytes);
+    return true;
+}
+
+using Decoder = bool (*)(std::span<const uint8_t>, uint8_t*, uint16_t&);
+Decoder decoder() {
+    static const bool byte_ops = __builtin_cpu_supports("avx512bw");
+    switch (current_vector_isa()) {
+        case VectorIsa::Avx512: return byte_ops ? decode_avx512 : decode_avx2;
+        case VectorIsa::Avx2: return decode_avx2;
+        case VectorIsa::Portable: break;
+    }
+    return decode_portable;
+}
+
 }  // namespace
 
 uint16_t count_non_air(const Chunk& chunk) {
@@ -225,8 +244,7 @@ std::optional<DecodedChunk> decode_chunk(std::span<const uint8_t> blob) {
     if (length != kChunkVolume) return out;
     out.emplace(Uninitialised{});
     auto* bytes = reinterpret_cast<uint8_t*>(out->chunk.blocks.data());
-    const bool wide = current_vector_isa() >= VectorIsa::Avx2;
-    if (!(wide ? decode_avx2 : decode_portable)(blob.subspan(4), bytes, out->non_air)) out.reset();
+    if (!decoder()(blob.subspan(4), bytes, out->non_air)) out.reset();
     return out;
 }
 
