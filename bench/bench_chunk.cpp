@@ -11,6 +11,7 @@
 
 #include "common/chunk.h"
 #include "common/util/numeric.h"
+#include "common/util/vector_isa.h"
 
 namespace quervel {
 namespace {
@@ -71,8 +72,9 @@ void BM_encode_chunk(benchmark::State& state, int which) {
 // decode_chunk beside LZ4_decompress_safe on the same blob: both read one 64-byte aligned copy of
 // it and write the same 64-byte aligned 4 KiB, in turns within each iteration, so that layout and
 // load fall on both alike. Time is decode_chunk's (a short minimum: each iteration also runs
-// liblz4); `vs_lz4` is its time over liblz4's.
+// liblz4); `vs_lz4` is its time over liblz4's. Argument: the widest vector code the decoder may use.
 void BM_decode_chunk(benchmark::State& state, int which) {
+    limit_vector_isa(static_cast<VectorIsa>(state.range(0)));
     const std::vector<uint8_t> blob = encode_chunk(section_for(which));
     struct alignas(64) Buffers {
         uint8_t blob[LZ4_COMPRESSBOUND(kChunkVolume) + 4];
@@ -109,6 +111,7 @@ void BM_decode_chunk(benchmark::State& state, int which) {
     state.counters["lz4_ns"] = std::chrono::duration<double, std::nano>(raw).count() / (double(state.iterations()) * kBatch);
     state.counters["vs_lz4"] = double(ours.count()) / double(raw.count());
     state.SetBytesProcessed(int64_t(state.iterations()) * kChunkVolume);
+    limit_vector_isa(widest_vector_isa());
 }
 
 void BM_LZ4_compress_default(benchmark::State& state, int which) {
@@ -133,7 +136,8 @@ BENCHMARK_CAPTURE(BM_LZ4_compress_default, surface, 1);
 BENCHMARK_CAPTURE(BM_LZ4_compress_default, random, 2);
 #define DECODE_BENCH(which, n)                                                                          \
     BENCHMARK_CAPTURE(BM_decode_chunk, which, n)                                                        \
-        ->UseManualTime()->MinTime(0.05)->Repetitions(5)->ReportAggregatesOnly(true)                 \
+        ->ArgName("isa")->DenseRange(0, 2)->UseManualTime()->MinTime(0.05)->Repetitions(5)           \
+        ->ReportAggregatesOnly(true)                                                                    \
         ->ComputeStatistics("min", smallest)
 DECODE_BENCH(air, 0);
 DECODE_BENCH(surface, 1);

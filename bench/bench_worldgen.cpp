@@ -8,7 +8,7 @@
 #include "common/worldgen/column_cache.h"
 #include "common/worldgen/generate.h"
 #include "common/worldgen/terrain.h"
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {

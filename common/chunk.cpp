@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "common/util/numeric.h"
+#include "common/util/vector_isa.h"
+
+QUERVEL_VECTOR_KERNELS_NO_ABI_WARNING
 
 namespace quervel {
 
@@ -33,7 +36,13 @@ std::vector<uint8_t> encode_chunk(const Chunk& chunk) {
 
 namespace {
 
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+// W bytes side by side, W as wide as the vector unit the decoder was chosen for.
+template <int W>
+struct BytesOf {
+    typedef uint8_t V __attribute__((vector_size(W)));
+};
+template <int W>
+using Bytes = typename BytesOf<W>::V;
 
 uint64_t load64(const uint8_t* p) {
     uint64_t v;
@@ -41,19 +50,34 @@ uint64_t load64(const uint8_t* p) {
     return v;
 }
 void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-Bytes16 load16(const uint8_t* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, 16);
+template <int W>
+[[gnu::always_inline]] inline Bytes<W> load(const uint8_t* p) {
+    Bytes<W> v;
+    std::memcpy(&v, p, W);
     return v;
 }
-void store16(uint8_t* p, Bytes16 v) { std::memcpy(p, &v, 16); }
-void copy16(uint8_t* to, const uint8_t* from) { store16(to, load16(from)); }
+template <int W>
+[[gnu::always_inline]] inline void store(uint8_t* p, Bytes<W> v) {
+    std::memcpy(p, &v, W);
+}
+template <int W>
+[[gnu::always_inline]] inline void copy(uint8_t* to, const uint8_t* from) {
+    store<W>(to, load<W>(from));
+}
 
 // A byte of 158 or more reads as Air. Matches copy what is already written, so only literals need it.
-Bytes16 clean16(Bytes16 v) { return v & reinterpret_cast<Bytes16>(v < kBlockKinds); }
-void copy_literals(uint8_t* to, const uint8_t* from, size_t n) {
+template <int W>
+[[gnu::always_inline]] inline Bytes<W> clean(Bytes<W> v) {
+    return v & reinterpret_cast<Bytes<W>>(v < kBlockKinds);
+}
+template <int W>
+[[gnu::always_inline]] inline void copy_literals(uint8_t* to, const uint8_t* from, size_t n) {
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) store16(to + i, clean16(load16(from + i)));
+    for (; i + W <= n; i += W) store<W>(to + i, clean<W>(load<W>(from + i)));
+    if constexpr (W > 32)
+        if (i + 32 <= n) store<32>(to + i, clean<32>(load<32>(from + i))), i += 32;
+    if constexpr (W > 16)
+        if (i + 16 <= n) store<16>(to + i, clean<16>(load<16>(from + i))), i += 16;
     for (; i < n; ++i) to[i] = from[i] < kBlockKinds ? from[i] : 0;
 }
 
@@ -83,13 +107,12 @@ constexpr std::array<Period, 8> kPeriods = [] {
     return t;
 }();
 
-// Copies a match of `len` bytes from `offset` bytes back, overlapping or not, writing up to 15 bytes
-// past its end: the caller has checked that they are inside the output.
-void copy_match_wild(uint8_t* op, size_t offset, size_t len) {
+// Copies a match from `offset` bytes back up to `end`, overlapping or not, in steps that never read
+// a byte before it is written; writes up to 15 bytes past `end`.
+[[gnu::always_inline]] inline void copy_match_short(uint8_t* op, size_t offset, uint8_t* end) {
     const uint8_t* from = op - offset;
-    uint8_t* const end = op + len;
     if (offset >= 16) {
-        for (; op < end; op += 16, from += 16) copy16(op, from);
+        for (; op < end; op += 16, from += 16) copy<16>(op, from);
     } else if (offset >= 8) {
         for (; op < end; op += 8, from += 8) store64(op, load64(from));
     } else {
@@ -101,12 +124,30 @@ void copy_match_wild(uint8_t* op, size_t offset, size_t len) {
     }
 }
 
+// Copies a match of `len` bytes from `offset` bytes back, overlapping or not, writing up to W - 1
+// bytes past its end: the caller has checked that they are inside the output. A period shorter
+// than W is written once in short steps, then stored whole at every multiple of the period.
+template <int W>
+[[gnu::always_inline]] inline void copy_match_wild(uint8_t* op, size_t offset, size_t len) {
+    uint8_t* const end = op + len;
+    if (offset >= W) {
+        for (const uint8_t* from = op - offset; op < end; op += W, from += W) copy<W>(op, from);
+        return;
+    }
+    copy_match_short(op, offset, op + std::min<size_t>(len, W));
+    if (len <= W) return;
+    const Bytes<W> run = load<W>(op);
+    const size_t step = W / offset * offset;
+    for (op += step; op < end; op += step) store<W>(op, run);
+}
+
 // Decodes one LZ4 block into exactly 4096 bytes at `dst`. liblz4's decoders refuse blocks that the
 // section format accepts (one that ends in a match, a trailing empty token), so the walk is ours:
 // every literal and match must stay inside the input and the output, every offset must point into
 // what is already written, and the output must come to 4096. Away from the ends of both buffers the
 // copies are fixed-size and may write past the run (what follows overwrites it); near them, exact.
-bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* const dst) {
+template <int W, int L = W>
+[[gnu::always_inline]] inline bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* const dst) {
     uint8_t* op = dst;
     uint8_t* const oend = dst + kChunkVolume;
     while (ip < iend) {
@@ -114,8 +155,8 @@ bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* c
         size_t literals = token >> 4;
         if (literals == 15 && !read_extra(ip, iend, literals)) return false;
         if (literals > size_t(iend - ip) || literals > size_t(oend - op)) return false;
-        if (literals <= 16 && iend - ip >= 16 && oend - op >= 16) store16(op, clean16(load16(ip)));
-        else copy_literals(op, ip, literals);
+        if (literals <= 16 && iend - ip >= 16 && oend - op >= 16) store<16>(op, clean<16>(load<16>(ip)));
+        else copy_literals<L>(op, ip, literals);
         ip += literals;
         op += literals;
         if (ip == iend) break;
@@ -127,11 +168,11 @@ bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* c
         if (match == 15 && !read_extra(ip, iend, match)) return false;
         match += 4;
         if (match > size_t(oend - op)) return false;
-        if (match + 16 <= size_t(oend - op)) copy_match_wild(op, offset, match);
+        if (match + W <= size_t(oend - op)) copy_match_wild<W>(op, offset, match);
         else {
-            // At the end of the output: all but the last 16 bytes as above, those one by one.
-            const size_t head = match > 16 ? match - 16 : 0;
-            if (head > 0) copy_match_wild(op, offset, head);
+            // At the end of the output: all but the last W bytes as above, those one by one.
+            const size_t head = match > W ? match - W : 0;
+            if (head > 0) copy_match_wild<W>(op, offset, head);
             for (size_t i = head; i < match; ++i) op[i] = op[i - offset];
         }
         op += match;
@@ -139,16 +180,17 @@ bool lz4_decode_section(const uint8_t* ip, const uint8_t* const iend, uint8_t* c
     return op == oend;
 }
 
-// The cells that are not Air, 16 bytes at a time (the width every x86-64 has), in two halves so
-// that no lane's count passes 255.
-uint16_t count_non_air_bytes(const uint8_t* bytes) {
+// The cells that are not Air, W bytes at a time, in halves so that no lane's count passes 255.
+template <int W>
+[[gnu::always_inline]] inline uint16_t count_non_air_bytes(const uint8_t* bytes) {
+    constexpr int kPart = kChunkVolume / 2;
+    static_assert(kPart / W <= 255);
     unsigned n = 0;
-    for (int half = 0; half < kChunkVolume; half += kChunkVolume / 2) {
-        Bytes16 non_air{};
-        for (int i = half; i < half + kChunkVolume / 2; i += 16)
-            non_air -= reinterpret_cast<Bytes16>(load16(bytes + i) != 0);
-        uint64_t words[2];
-        std::memcpy(words, &non_air, 16);
+    for (int part = 0; part < kChunkVolume; part += kPart) {
+        Bytes<W> non_air{};
+        for (int i = part; i < part + kPart; i += W) non_air -= reinterpret_cast<Bytes<W>>(load<W>(bytes + i) != 0);
+        uint64_t words[W / 8];
+        std::memcpy(words, &non_air, W);
         for (uint64_t w : words) {
             const uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + (w >> 8 & 0x00FF00FF00FF00FFull);
             n += static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
@@ -157,10 +199,40 @@ uint16_t count_non_air_bytes(const uint8_t* bytes) {
     return static_cast<uint16_t>(n);
 }
 
+// The section and its count of cells that are not Air, or false for a blob that does not decode.
+bool decode_portable(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    if (!lz4_decode_section<16>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
+    non_air = count_non_air_bytes<16>(bytes);
+    return true;
+}
+
+[[gnu::target("avx2")]] bool decode_avx2(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    if (!lz4_decode_section<32>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
+    non_air = count_non_air_bytes<32>(bytes);
+    return true;
+}
+
+[[gnu::target("avx512bw")]] bool decode_avx512(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    if (!lz4_decode_section<32, 64>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
+    non_air = count_non_air_bytes<64>(bytes);
+    return true;
+}
+
+using Decoder = bool (*)(std::span<const uint8_t>, uint8_t*, uint16_t&);
+Decoder decoder() {
+    static const bool byte_ops = __builtin_cpu_supports("avx512bw");
+    switch (current_vector_isa()) {
+        case VectorIsa::Avx512: return byte_ops ? decode_avx512 : decode_avx2;
+        case VectorIsa::Avx2: return decode_avx2;
+        case VectorIsa::Portable: break;
+    }
+    return decode_portable;
+}
+
 }  // namespace
 
 uint16_t count_non_air(const Chunk& chunk) {
-    return count_non_air_bytes(reinterpret_cast<const uint8_t*>(chunk.blocks.data()));
+    return count_non_air_bytes<16>(reinterpret_cast<const uint8_t*>(chunk.blocks.data()));
 }
 
 std::optional<DecodedChunk> decode_chunk(std::span<const uint8_t> blob) {
@@ -170,13 +242,9 @@ std::optional<DecodedChunk> decode_chunk(std::span<const uint8_t> blob) {
     const uint32_t length = static_cast<uint32_t>(blob[0]) | static_cast<uint32_t>(blob[1]) << 8 |
                             static_cast<uint32_t>(blob[2]) << 16 | static_cast<uint32_t>(blob[3]) << 24;
     if (length != kChunkVolume) return out;
-    out.emplace();
+    out.emplace(Uninitialised{});
     auto* bytes = reinterpret_cast<uint8_t*>(out->chunk.blocks.data());
-    if (!lz4_decode_section(blob.data() + 4, blob.data() + blob.size(), bytes)) {
-        out.reset();
-        return out;
-    }
-    out->non_air = count_non_air_bytes(bytes);
+    if (!decoder()(blob.subspan(4), bytes, out->non_air)) out.reset();
     return out;
 }
 

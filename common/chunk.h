@@ -44,14 +44,21 @@ struct BlockPosHash {
 constexpr int chunk_index(int lx, int ly, int lz) { return ly * 256 + lz * 16 + lx; }
 
 // One section: cell (lx, ly, lz) at ly * 256 + lz * 16 + lx.
+// Asks for a section whose cells are written next, so that they are not cleared first.
+struct Uninitialised {};
+
 struct Chunk {
-    std::array<Block, kChunkVolume> blocks{};
+    std::array<Block, kChunkVolume> blocks;
+    Chunk() : blocks{} {}
+    explicit Chunk(Uninitialised) {}
     Block at(int lx, int ly, int lz) const { return blocks[chunk_index(lx, ly, lz)]; }
     void set(int lx, int ly, int lz, Block b) { blocks[chunk_index(lx, ly, lz)] = b; }
     friend bool operator==(const Chunk&, const Chunk&) = default;
 };
 
 struct DecodedChunk {
+    DecodedChunk() = default;
+    explicit DecodedChunk(Uninitialised) : chunk(Uninitialised{}) {}
     Chunk chunk;
     uint16_t non_air = 0;
     // False only when the section is known to hold no block that emits light: the client's copy

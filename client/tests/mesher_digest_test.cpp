@@ -3,6 +3,7 @@
 
 #include "client/mesh/mesher.h"
 #include "common/util/numeric.h"
+#include "common/util/vector_isa.h"
 
 namespace quervel {
 namespace {
@@ -121,22 +122,28 @@ MeshJob random_job(Rng& r) {
     return job;
 }
 
+// On every vector path that the CPU has: each is compiled apart and must give the same bytes.
 TEST(MesherDigest, RandomNeighbourhoodsMeshToPinnedBytes) {
-    Rng r{{0x5eed0fa11u}};
-    Fnv1a digest;
-    size_t vertices = 0, water_vertices = 0;
-    for (int n = 0; n < 300; ++n) {
-        const SectionMeshes m = mesh_section(random_job(r));
-        digest.add(m.opaque.vertices);
-        digest.add(m.opaque.indices);
-        digest.add(m.water.vertices);
-        digest.add(m.water.indices);
-        vertices += m.opaque.vertices.size();
-        water_vertices += m.water.vertices.size();
+    const VectorIsa widest = widest_vector_isa();
+    for (int isa = 0; isa <= static_cast<int>(widest); ++isa) {
+        limit_vector_isa(static_cast<VectorIsa>(isa));
+        Rng r{{0x5eed0fa11u}};
+        Fnv1a digest;
+        size_t vertices = 0, water_vertices = 0;
+        for (int n = 0; n < 300; ++n) {
+            const SectionMeshes m = mesh_section(random_job(r));
+            digest.add(m.opaque.vertices);
+            digest.add(m.opaque.indices);
+            digest.add(m.water.vertices);
+            digest.add(m.water.indices);
+            vertices += m.opaque.vertices.size();
+            water_vertices += m.water.vertices.size();
+        }
+        EXPECT_EQ(vertices, 3350072u) << "isa " << isa;
+        EXPECT_EQ(water_vertices, 214216u) << "isa " << isa;
+        EXPECT_EQ(digest.h, 5036309166751421418ull) << "isa " << isa;
     }
-    EXPECT_EQ(vertices, 3350072u);
-    EXPECT_EQ(water_vertices, 214216u);
-    EXPECT_EQ(digest.h, 5036309166751421418ull);
+    limit_vector_isa(widest);
 }
 
 }  // namespace

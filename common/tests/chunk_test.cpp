@@ -7,6 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "common/util/vector_isa.h"
+
 namespace quervel {
 namespace {
 
@@ -156,20 +158,25 @@ TEST(Chunk, DecodeAgreesWithPlainWalk) {
         }
         blobs.push_back(std::vector<uint8_t>(blobs[b].begin(), blobs[b].end() - 1));
     }
-    size_t decoded = 0;
-    for (size_t b = 0; b < blobs.size(); ++b) {
-        const auto want = plain_decode(blobs[b]);
-        const auto got = decode_chunk(blobs[b]);
-        ASSERT_EQ(got.has_value(), want.has_value()) << "blob " << b;
-        if (b < good) {
-            ASSERT_TRUE(got) << "blob " << b;
+    // On every vector code the CPU has.
+    for (int isa = 0; isa <= static_cast<int>(widest_vector_isa()); ++isa) {
+        limit_vector_isa(static_cast<VectorIsa>(isa));
+        size_t decoded = 0;
+        for (size_t b = 0; b < blobs.size(); ++b) {
+            const auto want = plain_decode(blobs[b]);
+            const auto got = decode_chunk(blobs[b]);
+            ASSERT_EQ(got.has_value(), want.has_value()) << "isa " << isa << " blob " << b;
+            if (b < good) {
+                ASSERT_TRUE(got) << "isa " << isa << " blob " << b;
+            }
+            if (!got) continue;
+            ++decoded;
+            ASSERT_EQ(std::memcmp(got->chunk.blocks.data(), want->data(), 4096), 0) << "isa " << isa << " blob " << b;
+            EXPECT_EQ(got->non_air, 4096 - std::count(want->begin(), want->end(), 0)) << "isa " << isa << " blob " << b;
         }
-        if (!got) continue;
-        ++decoded;
-        ASSERT_EQ(std::memcmp(got->chunk.blocks.data(), want->data(), 4096), 0) << "blob " << b;
-        EXPECT_EQ(got->non_air, 4096 - std::count(want->begin(), want->end(), 0)) << "blob " << b;
+        EXPECT_GT(decoded, good);  // some changed blobs still decode and are compared too
     }
-    EXPECT_GT(decoded, good);  // some changed blobs still decode and are compared too
+    limit_vector_isa(widest_vector_isa());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "common/worldgen/column_cache.h"
 #include "common/worldgen/structures.h"
 #include "common/worldgen/terrain.h"
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 #include "common/worldgen/villages.h"
 
 namespace quervel {

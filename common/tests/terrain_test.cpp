@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 
 namespace quervel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/util/numeric.h"
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 
 QUERVEL_VECTOR_KERNELS_NO_ABI_WARNING
 

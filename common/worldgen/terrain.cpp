@@ -8,7 +8,7 @@
 
 #include "common/util/numeric.h"
 #include "common/worldgen/cave_rows.h"
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 
 QUERVEL_VECTOR_KERNELS_NO_ABI_WARNING
 

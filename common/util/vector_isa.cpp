@@ -1,5 +1,5 @@
 // The vector code chosen once at start from the CPU's features.
-#include "common/worldgen/vector_isa.h"
+#include "common/util/vector_isa.h"
 
 #include <algorithm>
 #include <atomic>

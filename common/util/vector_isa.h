@@ -1,5 +1,5 @@
-// Which vector code world generation runs: the widest that the CPU has, unless limited (by tests,
-// which check that every choice gives the same bytes).
+// Which vector code world generation, section decoding and meshing run: the widest that the CPU has, unless limited (by
+// tests, which check that every choice gives the same bytes).
 #pragma once
 #include <cstdint>
 
