@@ -180,15 +180,20 @@ template <int W, int L = W>
     return op == oend;
 }
 
-// The cells that are not Air, W bytes at a time, in halves so that no lane's count passes 255.
-template <int W>
-[[gnu::always_inline]] inline uint16_t count_non_air_bytes(const uint8_t* bytes) {
+// The cells of `from` that are not Air, W bytes at a time, in halves so that no lane's count passes
+// 255; with kClean, each cell cleaned as a literal and written to `to` on the way.
+template <int W, bool kClean = false>
+[[gnu::always_inline]] inline uint16_t count_non_air_bytes(const uint8_t* from, uint8_t* to = nullptr) {
     constexpr int kPart = kChunkVolume / 2;
     static_assert(kPart / W <= 255);
     unsigned n = 0;
     for (int part = 0; part < kChunkVolume; part += kPart) {
         Bytes<W> non_air{};
-        for (int i = part; i < part + kPart; i += W) non_air -= reinterpret_cast<Bytes<W>>(load<W>(bytes + i) != 0);
+        for (int i = part; i < part + kPart; i += W) {
+            Bytes<W> v = load<W>(from + i);
+            if constexpr (kClean) store<W>(to + i, v = clean<W>(v));
+            non_air -= reinterpret_cast<Bytes<W>>(v != 0);
+        }
         uint64_t words[W / 8];
         std::memcpy(words, &non_air, W);
         for (uint64_t w : words) {
@@ -200,22 +205,35 @@ template <int W>
 }
 
 // The section and its count of cells that are not Air, or false for a blob that does not decode.
-bool decode_portable(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
-    if (!lz4_decode_section<16>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
-    non_air = count_non_air_bytes<16>(bytes);
+// A section that did not compress is one run of 4096 literals: copied and counted in one pass.
+template <int W, int L = W>
+[[gnu::always_inline]] inline bool decode_and_count(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    const uint8_t* ip = lz4.data();
+    const uint8_t* const iend = ip + lz4.size();
+    if (lz4.size() > kChunkVolume && *ip >> 4 == 15) {
+        size_t literals = 15;
+        const uint8_t* run = ip + 1;
+        if (read_extra(run, iend, literals) && literals == kChunkVolume && iend - run == kChunkVolume) {
+            non_air = count_non_air_bytes<L, true>(run, bytes);
+            return true;
+        }
+    }
+    if (!lz4_decode_section<W, L>(ip, iend, bytes)) return false;
+    non_air = count_non_air_bytes<L>(bytes);
     return true;
+}
+
+bool decode_portable(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
+    return decode_and_count<16>(lz4, bytes, non_air);
 }
 
 [[gnu::target("avx2")]] bool decode_avx2(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
-    if (!lz4_decode_section<32>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
-    non_air = count_non_air_bytes<32>(bytes);
-    return true;
+    return decode_and_count<32>(lz4, bytes, non_air);
 }
 
+// Literals and counts 64 bytes at a time; matches stay at 32, where wider stores split more lines.
 [[gnu::target("avx512bw")]] bool decode_avx512(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non_air) {
-    if (!lz4_decode_section<32, 64>(lz4.data(), lz4.data() + lz4.size(), bytes)) return false;
-    non_air = count_non_air_bytes<64>(bytes);
-    return true;
+    return decode_and_count<32, 64>(lz4, bytes, non_air);
 }
 
 using Decoder = bool (*)(std::span<const uint8_t>, uint8_t*, uint16_t&);

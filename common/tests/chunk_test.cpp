@@ -148,6 +148,12 @@ TEST(Chunk, DecodeAgreesWithPlainWalk) {
         }
         blobs.push_back(encode_chunk(c));
     }
+    {
+        // Bytes that do not compress: one run of 4096 literals.
+        Chunk c;
+        for (auto& b : c.blocks) b = Block(rng() % 256);
+        blobs.push_back(encode_chunk(c));
+    }
     const size_t good = blobs.size();
     for (size_t b = 0; b < good; ++b) {
         for (int m = 0; m < 20; ++m) {
