@@ -238,9 +238,8 @@ bool decode_portable(std::span<const uint8_t> lz4, uint8_t* bytes, uint16_t& non
 
 using Decoder = bool (*)(std::span<const uint8_t>, uint8_t*, uint16_t&);
 Decoder decoder() {
-    static const bool byte_ops = __builtin_cpu_supports("avx512bw");
     switch (current_vector_isa()) {
-        case VectorIsa::Avx512: return byte_ops ? decode_avx512 : decode_avx2;
+        case VectorIsa::Avx512: return decode_avx512;
         case VectorIsa::Avx2: return decode_avx2;
         case VectorIsa::Portable: break;
     }

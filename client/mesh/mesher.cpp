@@ -191,7 +191,7 @@ const KindTables& kind_tables() {
 bool use_vbmi_classes() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+        return __builtin_cpu_supports("avx512vbmi");
     }();
     return has && current_vector_isa() == VectorIsa::Avx512;
 }
@@ -210,14 +210,7 @@ namespace v3 {
 #pragma GCC pop_options
 
 // Whether the CPU has what the v3 passes use; the tests force the portable ones through the vector limit.
-bool use_v3_passes() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-               __builtin_cpu_supports("popcnt");
-    }();
-    return has && current_vector_isa() >= VectorIsa::Avx2;
-}
+bool use_v3_passes() { return current_vector_isa() >= VectorIsa::Avx2; }
 
 }  // namespace
 

@@ -10,9 +10,11 @@ namespace {
 
 const VectorIsa kWidest = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return VectorIsa::Avx512;
-    if (__builtin_cpu_supports("avx2")) return VectorIsa::Avx2;
-    return VectorIsa::Portable;
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    if (!avx2) return VectorIsa::Portable;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return VectorIsa::Avx512;
+    return VectorIsa::Avx2;
 }();
 
 std::atomic<VectorIsa> chosen{kWidest};

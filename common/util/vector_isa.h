@@ -5,6 +5,8 @@
 
 namespace quervel {
 
+// Each level holds everything below it: Avx2 also means BMI1, BMI2 and POPCNT (as every CPU with
+// AVX2 has), Avx512 means AVX-512 F and BW.
 enum class VectorIsa : uint8_t { Portable, Avx2, Avx512 };
 
 VectorIsa widest_vector_isa();
